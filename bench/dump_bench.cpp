@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines per second of the dump itself, both paths, output to the null device.
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # bench/run.sh [RUNS]: times `pelkorn FILE` against `cat` of exactly the text
 # it writes, both read through the same pipe, runs interleaved, and prints the
 # medians and their ratio. Also reports peak memory on a dump of a sparse

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (posix threads),
 # and runs the Windows programs through Wine.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: each input becomes a file, which the header scan and then
 // the dump read exactly as a run of the tool would. The lines go to the null
 // device, so that every one is formatted; run with -close_fd_mask=2 to hide

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry: checks the argument, runs the header scan and then the dump on the
 // same file name, and turns their results into the exit status.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pelkorn: writes the samples of a RIFF/WAVE file as text.
 //
 // The two stages of a run, called by main: the header scan finds the bits per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sample dump: reads the data chunk a block of frames at a time and writes one
 // "%8d%8d\n" line per frame of two samples.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Header scan: checks the RIFF/WAVE marks and walks the chunks to the bits per
 // sample of "fmt " and the position and size of "data".
 #include <cstdint>

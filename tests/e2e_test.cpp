@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests: each case builds its files with the WAV writer, runs the
 // real pelkorn through the shell, and compares standard output and standard
 // error byte for byte, and the exit status.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # package_test.sh CPACK BUILD SOURCE: packs the .deb, unpacks it into a scratch
 # root, and runs the installed tool on the example: it must print what the
 # built tool prints, and the manual must be there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A WAV writer for the tests, the benchmarks and the example: it builds files
 // byte by byte, so that a fixture can state any size, order or fault exactly.
 #pragma once

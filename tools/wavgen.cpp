@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wavgen OUT BITS FRAMES: writes a stereo 44.1 kHz sine of FRAMES frames,
 // 8-bit or 16-bit, for the example file and the benchmarks.
 #include <cstdio>

@@ -19,7 +19,7 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::fclose(out);
     std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - 44);
     for (auto _ : state)
-        benchmark::DoNotOptimize(wavDump(name, bits, 44, dataSize));
+        benchmark::DoNotOptimize(wavDump(wavNameFromArg(name), bits, 44, dataSize));
     state.SetItemsProcessed(state.iterations() * frames);
     std::remove(name);
 }

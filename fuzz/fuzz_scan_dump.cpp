@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
-    if (wavHeaderRead(name.c_str(), &bitsPerSample, &dataOffset, &dataSize) == 0)
-        wavDump(name.c_str(), bitsPerSample, dataOffset, dataSize);
+    const WavName fileName = wavNameFromArg(name.c_str());
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize) == 0)
+        wavDump(fileName, bitsPerSample, dataOffset, dataSize);
     return 0;
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Entry: checks the argument, runs the header scan and then the dump on the
 // same file name, and turns their results into the exit status.
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 
@@ -25,16 +24,14 @@ static void usage()
                stderr);
 }
 
+// Windows hands wmain the command line in UTF-16, so that any name opens.
+#ifdef _WIN32
+int wmain(int argc, wchar_t* argv[])
+#else
 int main(int argc, char* argv[])
-{
-#ifdef SIGPIPE
-    // A reader that leaves early (pelkorn big.wav | head) must not kill the
-    // dump: a failed write changes nothing, least of all the exit status.
-    std::signal(SIGPIPE, SIG_IGN);
 #endif
-    // The dump writes whole blocks of lines; stdio's buffer would only split
-    // each into two writes.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+{
+    wavOutputPrepare();
     if (argc != 2) {
         usage();
         return -1;
@@ -42,9 +39,10 @@ int main(int argc, char* argv[])
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
-    if (wavHeaderRead(argv[1], &bitsPerSample, &dataOffset, &dataSize) != 0)
+    WavName fileName = wavNameFromArg(argv[1]);
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize) != 0)
         return -1;
-    if (wavDump(argv[1], bitsPerSample, dataOffset, dataSize) != 0)
+    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize) != 0)
         return -1;
     return 0;
 }

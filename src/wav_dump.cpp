@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: MIT
 // Sample dump: reads the data chunk a block of frames at a time and writes one
-// "%8d%8d\n" line per frame of two samples.
+// "%8d%8d\n" line per frame of two samples, a block of lines per write.
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "pelkorn.h"
 
 namespace {
 
 constexpr std::size_t kFieldWidth = 8;
-constexpr std::size_t kLineLength = 2 * kFieldWidth + 1;
-// 3840 lines make 65,280 bytes of text: a block fits the 64 KiB buffer of a
-// Linux pipe, so the reader drains one block while the next is formatted.
-constexpr std::size_t kFramesPerBlock = 3840;
+// Lines end the platform's way: the blocks go out untranslated.
+constexpr std::size_t kLineEndLength = sizeof kWavLineEnd - 1;
+constexpr std::size_t kLineLength = 2 * kFieldWidth + kLineEndLength;
 
 using Field = std::array<char, kFieldWidth>;
 
@@ -58,7 +62,7 @@ char* wavLine(char* out, const Field& first, const Field& second)
 {
     std::memcpy(out, first.data(), kFieldWidth);
     std::memcpy(out + kFieldWidth, second.data(), kFieldWidth);
-    out[2 * kFieldWidth] = '\n';
+    std::memcpy(out + 2 * kFieldWidth, kWavLineEnd, kLineEndLength);
     return out + kLineLength;
 }
 
@@ -90,26 +94,130 @@ int wavFramesPresent(std::FILE* file, std::uint64_t frames, std::size_t frameSiz
     return left >= 0 && static_cast<std::uint64_t>(left) >= frames * frameSize ? 0 : -1;
 }
 
+// Standard output's writer: two blocks of text, filled and written in turn.
+// With a thread, the dump fills one block while the thread writes the other;
+// the counts, under the mutex, say whose turn each block is.
+struct WavWriter {
+    std::unique_ptr<char[]> text;  // both blocks, blockSize bytes each
+    std::size_t blockSize;
+    std::size_t size[2] = {};
+    std::uint64_t filled = 0;   // blocks handed over
+    std::uint64_t written = 0;  // blocks written, or dropped once a write failed
+    bool done = false;
+    bool failed = false;
+    std::mutex mutex{};
+    std::condition_variable changed{};
+    std::thread thread{};
+};
+
+// Writes the oldest block handed over, with the lock released meanwhile.
+// After a failed write the rest are dropped: nobody can read them.
+void wavWriterWriteOne(WavWriter& writer, std::unique_lock<std::mutex>& lock)
+{
+    std::size_t i = writer.written % 2;
+    bool drop = writer.failed;
+    lock.unlock();
+    bool ok = drop || wavOutputWrite(writer.text.get() + i * writer.blockSize, writer.size[i]) == 0;
+    lock.lock();
+    writer.failed = writer.failed || !ok;
+    ++writer.written;
+    writer.changed.notify_all();
+}
+
+void wavWriterRun(WavWriter& writer)
+{
+    std::unique_lock lock(writer.mutex);
+    for (;;) {
+        writer.changed.wait(lock, [&] { return writer.written < writer.filled || writer.done; });
+        if (writer.written == writer.filled)
+            return;
+        wavWriterWriteOne(writer, lock);
+    }
+}
+
+// With a second core, the next block is read and formatted while the last one
+// is written. A dump of one block has nothing to overlap, and a thread that
+// cannot start costs only the overlap.
+void wavWriterStart(WavWriter& writer, std::uint64_t blocks)
+{
+    if (blocks < 2 || std::thread::hardware_concurrency() < 2)
+        return;
+    try {
+        writer.thread = std::thread(wavWriterRun, std::ref(writer));
+    } catch (const std::system_error&) {
+    }
+}
+
+// The next block to fill, once it has been written.
+char* wavWriterTake(WavWriter& writer)
+{
+    std::unique_lock lock(writer.mutex);
+    writer.changed.wait(lock, [&] { return writer.filled - writer.written < 2; });
+    return writer.text.get() + writer.filled % 2 * writer.blockSize;
+}
+
+// Hands over the block last taken, filled with `size` bytes. Returns -1 once
+// a write has failed.
+int wavWriterGive(WavWriter& writer, std::size_t size)
+{
+    std::unique_lock lock(writer.mutex);
+    writer.size[writer.filled % 2] = size;
+    ++writer.filled;
+    if (writer.thread.joinable())
+        writer.changed.notify_all();
+    else
+        wavWriterWriteOne(writer, lock);
+    return writer.failed ? -1 : 0;
+}
+
+// Waits until every block handed over is out, so that a message printed next
+// follows the lines.
+void wavWriterEnd(WavWriter& writer)
+{
+    if (!writer.thread.joinable())
+        return;
+    {
+        std::lock_guard lock(writer.mutex);
+        writer.done = true;
+    }
+    writer.changed.notify_all();
+    writer.thread.join();
+}
+
 // Reads `frames` frames of `frameSize` bytes from the current position and
-// writes their lines, a block at a time. Returns -1 at the first frame that
-// does not arrive whole, after the lines of all the frames before it.
+// writes their lines, a block at a time: one read and one write a block.
+// Returns -1 at the first frame that does not arrive whole, after the lines
+// of all the frames before it.
 int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
                    LinesFormat format)
 {
-    std::vector<unsigned char> in(kFramesPerBlock * frameSize);
-    std::vector<char> out(kFramesPerBlock * kLineLength);
+    // The block suits what standard output is; a small dump needs no more
+    // than its own lines.
+    const std::size_t block = std::min<std::size_t>(
+        frames, std::max<std::size_t>(wavOutputBlockSize() / kLineLength, 1));
+    auto in = std::make_unique_for_overwrite<unsigned char[]>(block * frameSize);
+    WavWriter writer{std::make_unique_for_overwrite<char[]>(2 * block * kLineLength),
+                     block * kLineLength};
+    wavWriterStart(writer, block == 0 ? 0 : (frames + block - 1) / block);
+
+    int result = 0;
     while (frames > 0) {
-        std::size_t wanted = std::min<std::size_t>(frames, kFramesPerBlock);
-        std::size_t whole = std::fread(in.data(), frameSize, wanted, file);
-        char* end = format(in.data(), whole, out.data());
-        std::fwrite(out.data(), 1, static_cast<std::size_t>(end - out.data()), stdout);
-        if (whole < wanted)
-            return -1;
+        std::size_t wanted = std::min<std::size_t>(frames, block);
+        std::size_t whole = std::fread(in.get(), frameSize, wanted, file);
+        char* text = wavWriterTake(writer);
+        int written = wavWriterGive(writer, static_cast<std::size_t>(format(in.get(), whole, text) - text));
+        if (whole < wanted) {
+            result = -1;
+            break;
+        }
         frames -= static_cast<std::uint32_t>(whole);
-        if (std::ferror(stdout) != 0)
-            return wavFramesPresent(file, frames, frameSize);
+        if (written != 0) {
+            result = wavFramesPresent(file, frames, frameSize);
+            break;
+        }
     }
-    return 0;
+    wavWriterEnd(writer);
+    return result;
 }
 
 int wavDataWrite8(std::FILE* file, std::uint32_t dataSize)
@@ -134,7 +242,7 @@ int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSiz
 
 } // namespace
 
-int wavDump(const char* fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
+int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
             std::uint32_t dataSize)
 {
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
@@ -142,7 +250,7 @@ int wavDump(const char* fileName, std::uint16_t bitsPerSample, std::int64_t data
     if (!file) {
         // "%s をオープンできません.\n"
         std::printf("%s \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc"
-                    "\x82\xb9\x82\xf1" ".\n", fileName);
+                    "\x82\xb9\x82\xf1" ".\n", fileName.shown.c_str());
         return -1;
     }
     // The data is read a block at a time straight into the dump's own

@@ -43,14 +43,14 @@ static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32
     return next;
 }
 
-int wavHeaderRead(const char* fileName, std::uint16_t* bitsPerSample,
+int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
                   std::int64_t* dataOffset, std::uint32_t* dataSize)
 {
     WavFile file = wavOpen(fileName);
     if (!file) {
         // " %sをオープンできません.\n"
         std::fprintf(stderr, " %s\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
-                             "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n", fileName);
+                             "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n", fileName.shown.c_str());
         return -1;
     }
     std::FILE* f = file.get();

@@ -424,7 +424,11 @@ TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
 {
     enter("DumpOpenFails");
     testing::internal::CaptureStdout();
-    int result = wavDump("gone.wav", 16, 44, 4);
+#ifdef _WIN32
+    int result = wavDump(wavNameFromArg(L"gone.wav"), 16, 44, 4);
+#else
+    int result = wavDump(wavNameFromArg("gone.wav"), 16, 44, 4);
+#endif
     std::fflush(stdout);
     // The capture reads its file back as text, so "\n" here on every platform.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "gone.wav" + sjis(" をオープンできません.\n"));

@@ -4,6 +4,7 @@
 // error byte for byte, and the exit status.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,13 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,12 +37,21 @@ namespace {
 
 // The tool's messages are Shift_JIS. The expectations are written here as
 // readable UTF-8 and converted by the platform, independently of the tool.
-std::string sjis(std::string_view utf8)
-{
 #ifdef _WIN32
+std::wstring widen(std::string_view utf8)
+{
     int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
     std::wstring w(size_t(wide), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), w.data(), wide);
+    return w;
+}
+#endif
+
+std::string sjis(std::string_view utf8)
+{
+#ifdef _WIN32
+    std::wstring w = widen(utf8);
+    int wide = int(w.size());
     int narrow = WideCharToMultiByte(932, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
     std::string out(size_t(narrow), '\0');
     WideCharToMultiByte(932, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
@@ -123,10 +135,16 @@ struct Case {
     std::string prefix = {};  // shell text before the tool, such as a pipe
 };
 
+// The test's names are UTF-8, whatever the platform's own narrow encoding.
+fs::path pathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 void make(const Fixture& f)
 {
     if (f.kind == Kind::Directory) {
-        fs::create_directory(f.name);
+        fs::create_directory(pathOf(f.name));
         return;
     }
 #ifndef _WIN32
@@ -135,7 +153,11 @@ void make(const Fixture& f)
         return;
     }
 #endif
+#ifdef _WIN32
+    std::FILE* out = _wfopen(pathOf(f.name).c_str(), L"wb");
+#else
     std::FILE* out = std::fopen(f.name.c_str(), "wb");
+#endif
     ASSERT_NE(out, nullptr);
     std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
     if (!f.tail.empty()) {
@@ -183,18 +205,80 @@ struct Outcome {
     int status;
 };
 
-Outcome run(const std::string& prefix, const std::string& args)
+// A case that hangs fails by itself within seconds, instead of stalling the
+// suite until ctest's timeout. The bound is far above any case's normal run
+// (milliseconds): it guards against hangs and checks no speed.
+constexpr int kLivenessSeconds = 20;
+
+// Runs the line in the platform's shell, killing it and everything it started
+// once the bound has passed. Returns the status a parent sees, and whether the
+// line had to be killed.
+int shell(const std::string& line, bool* hung)
 {
-    std::string line = prefix + "\"" + tool().string() + "\" " + args +
-                       " > stdout.txt 2> stderr.txt";
 #ifdef _WIN32
-    // cmd /c drops the outer quotes of a line that starts with one.
-    int raw = std::system(("\"" + line + "\"").c_str());
-    int code = raw;
+    // cmd /c drops the outer quotes of a line that starts with one. The line
+    // goes over as UTF-16, so that any name reaches the tool.
+    std::wstring command = L"cmd.exe /c \"" + widen(line) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &child)) {
+        ADD_FAILURE() << "cannot start cmd.exe";
+        return -2;
+    }
+    AssignProcessToJobObject(job, child.hProcess);
+    ResumeThread(child.hThread);
+    *hung = WaitForSingleObject(child.hProcess, kLivenessSeconds * 1000) == WAIT_TIMEOUT;
+    if (*hung) {
+        TerminateJobObject(job, 1);
+        TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(job);
+    return int(code);
 #else
-    int raw = std::system(line.c_str());
-    int code = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);  // a group of its own, so that all of it can be killed
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork";
+        return -2;
+    }
+    ::setpgid(pid, pid);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLivenessSeconds);
+    int raw = 0;
+    *hung = false;
+    while (::waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            *hung = true;
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &raw, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 #endif
+}
+
+Outcome run(const std::string& prefix, const std::string& args, const fs::path& program = tool())
+{
+    std::u8string path = program.u8string();
+    std::string line = prefix + "\"" + std::string(path.begin(), path.end()) + "\" " + args +
+                       " > stdout.txt 2> stderr.txt";
+    bool hung = false;
+    int code = shell(line, &hung);
+    if (hung)
+        ADD_FAILURE() << "killed after " << kLivenessSeconds << " s without an end: " << line;
     return {slurp("stdout.txt"), slurp("stderr.txt"), code};
 }
 
@@ -220,6 +304,17 @@ protected:
     fs::path home, folder;
 };
 
+// How a message shows a file name: on Windows in code page 932, with '?' for
+// a character that it lacks; elsewhere the argument's own bytes.
+std::string shown([[maybe_unused]] const std::string& utf8, [[maybe_unused]] const std::string& windows)
+{
+#ifdef _WIN32
+    return windows;
+#else
+    return utf8;
+#endif
+}
+
 const std::string ok16 = wav(16, samples16({0, -1, 1, -32768, 32767, 12345}));
 const std::string ok16Lines = "       0      -1\n"
                               "       1  -32768\n"
@@ -231,11 +326,21 @@ std::vector<Case> cases()
     const std::string fmt8 = chunk("fmt ", fmtBody(8));
     const std::string data4 = chunk("data", samples16({1, 2}));
     const std::string data4Lines = "       1       2\n";
+    const std::string data4File = riff(fmt16 + data4);
     const std::string bigJunk = chunk("JUNK", 0x80000000u, "");
     const std::string hugeJunk = chunk("JUNK", 0xFFFFFFFEu, "");
     std::string zeroChunks;
     for (int i = 0; i < 10000; ++i)
         zeroChunks += chunk("JUNK", "");
+    // Nine blocks of text or more, whatever the output: a failed write leaves
+    // frames still to come.
+    const std::string many = samples16(range(-32768, 32767));
+    const std::string manyData = chunk("data", many);
+    const std::string manyDataLong = chunk("data", uint32_t(many.size() + 4), many);
+    // A 4 GiB data chunk of silence in a sparse file: about ten seconds of
+    // formatting, unless the dump stops with its output.
+    const std::string huge = riff(fmt16 + chunk("data", 0xFFFFFFFCu, ""));
+    const Fixture hugeFile{"in.wav", huge, Kind::File, 44 + 0xFFFFFFFBLL, "\0"s};
 
     return {
         // The command line.
@@ -250,6 +355,24 @@ std::vector<Case> cases()
         {"WildcardUnexpanded", {{"in.wav", ok16}}, "'*.wav'", "", cannotOpen("*.wav"), -1},
 #endif
         {"Valid16", {{"in.wav", ok16}}, "in.wav", ok16Lines, "", 0},
+
+        // File names. Any name opens; a message shows it as Shift_JIS on
+        // Windows. 表 and ソ end in the byte 0x5C, '\\' in ASCII; ¥ and ～
+        // have look-alikes (\\ and ~) that must not be opened instead.
+        {"NameJapanese", {{"音声テスト.wav", ok16}}, "音声テスト.wav", ok16Lines, "", 0},
+        {"NameTrail5CHyo", {{"表.wav", ok16}}, "表.wav", ok16Lines, "", 0},
+        {"NameTrail5CSo", {{"ソ.wav", ok16}}, "ソ.wav", ok16Lines, "", 0},
+        {"NameKorean", {{"음성.wav", ok16}}, "음성.wav", ok16Lines, "", 0},
+        {"NameWaveDash", {{"〜.wav", ok16}}, "〜.wav", ok16Lines, "", 0},
+        {"NameEmoji", {{"🎵.wav", ok16}}, "🎵.wav", ok16Lines, "", 0},
+        {"NameMissingJapanese", {}, "音声表ソ.wav", "",
+         cannotOpen(shown("音声表ソ.wav", sjis("音声表ソ.wav"))), -1},
+        {"NameMissingKorean", {}, "없음.wav", "", cannotOpen(shown("없음.wav", "??.wav")), -1},
+        {"NameYenBesideFolder",
+         {{"a", "", Kind::Directory}, {"a/b.wav", wav(16, samples16({3, 4}))}, {"a¥b.wav", data4File}},
+         "a¥b.wav", data4Lines, "", 0},
+        {"NameFullwidthTildeBesideTilde",
+         {{"~.wav", wav(16, samples16({3, 4}))}, {"～.wav", data4File}}, "～.wav", data4Lines, "", 0},
 
         // The file header.
         {"EmptyFile", {{"in.wav", ""}}, "in.wav", "", readFailed(0), -1},
@@ -285,6 +408,11 @@ std::vector<Case> cases()
         {"NoDataChunk", {{"in.wav", riff(fmt16 + chunk("LIST", "abcd"))}}, "in.wav", "", noData, -1},
         {"NoChunks", {{"in.wav", riff("")}}, "in.wav", "", noData, -1},
         {"DataBeforeFmt", {{"in.wav", riff(data4 + fmt16)}}, "in.wav", "", noFmt, -1},
+        // A header cut off by the end of the file ends the walk; its bytes
+        // never pass for a chunk.
+        {"CutHeader1", {{"in.wav", riff(fmt16 + "d")}}, "in.wav", "", noData, -1},
+        {"CutHeader4", {{"in.wav", riff(fmt16 + "data")}}, "in.wav", "", noData, -1},
+        {"CutHeader7", {{"in.wav", riff(fmt16 + "data\x04\0\0"s)}}, "in.wav", "", noData, -1},
         {"ShortFmtBlock", {{"in.wav", riff(chunk("fmt ", 16, fmtBody(16).substr(0, 10)))}},
          "in.wav", "", "", -1},
         // 44 + 0xFFFFFFE0 is 12 in 32 bits: a walker that wraps reads the
@@ -311,6 +439,10 @@ std::vector<Case> cases()
          "       0     255\n       1       2\n", "", 0},
         {"FourBitIsTwoByte", {{"in.wav", wav(4, samples16({-2, 3}))}}, "in.wav",
          "      -2       3\n", "", 0},
+        // Bytes per sample come from all 16 bits: 264 and 2056 are 33 and 257
+        // bytes, though their low bytes say 8 bits.
+        {"Bits264IsTwoByte", {{"in.wav", wav(264, samples16({1, 2}))}}, "in.wav", data4Lines, "", 0},
+        {"Bits2056IsTwoByte", {{"in.wav", wav(2056, samples16({1, 2}))}}, "in.wav", data4Lines, "", 0},
         {"TwentyFourBitIsTwoByte", {{"in.wav", wav(24, samples16({5, -6}) + "\x07\x08")}},
          "in.wav", "       5      -6\n", "", 0},
         {"TruncatedData", {{"in.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}},
@@ -331,6 +463,19 @@ std::vector<Case> cases()
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
         {"StdinFromPipe", {{"in.wav", ok16}}, "/dev/stdin", "", cannotOpen("/dev/stdin"), -1,
          "cat in.wav | "},
+
+        // Standard output that fails every write: the status is still the one
+        // the whole dump would have had, from what the file holds.
+        {"FullOutputWholeData", {{"in.wav", riff(fmt16 + manyData)}}, "in.wav > /dev/full; }", "",
+         "", 0, "{ "},
+        {"FullOutputShortData", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav > /dev/full; }",
+         "", "", -1, "{ "},
+        {"FullOutputShortDataPast2GiB",
+         {{"in.wav", riff(fmt16) + bigJunk, Kind::File, 36 + 8 + 0x80000000LL, manyDataLong}},
+         "in.wav > /dev/full; }", "", "", -1, "{ "},
+        // The dump stops formatting once its output is gone: two seconds of
+        // CPU are far too few for the whole chunk.
+        {"FullOutputStopsTheDump", {hugeFile}, "in.wav > /dev/full; }", "", "", 0, "{ ulimit -t 2; "},
 #endif
     };
 }
@@ -359,7 +504,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Tool, testing::ValuesIn(cases()),
 
 #ifndef _WIN32
 // A reader that leaves early must not kill the dump or change its status: the
-// status is still 0 for a whole data chunk and -1 for a short one.
+// status is still 0 for a whole data chunk and -1 for a short one. The dump
+// stops with its reader: two seconds of CPU are far too few to format the
+// 4 GiB chunk.
 TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
 {
     enter("ReaderLeavingEarly");
@@ -368,8 +515,7 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
         values.insert(values.end(), values.begin(), values.begin() + 65536);
     const std::string data = samples16(values);
     const std::string fmt16 = chunk("fmt ", fmtBody(16));
-    // A 4 GiB data chunk of silence in a sparse file, 18 GB of text: the dump
-    // stops with its reader instead of formatting it all.
+    // A 4 GiB data chunk of silence in a sparse file, 18 GB of text.
     const std::string huge = riff(fmt16 + chunk("data", 0xFFFFFFFCu, ""));
     struct {
         Fixture file;
@@ -383,7 +529,7 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
     for (const auto& [file, text, expected] : runs) {
         fs::remove("in.wav");
         ASSERT_NO_FATAL_FAILURE(make(file));
-        Outcome r = run("{ ", "in.wav; echo $? > status.txt; } | head -c 100");
+        Outcome r = run("{ ulimit -t 2; ", "in.wav; echo $? > status.txt; } | head -c 100");
         EXPECT_EQ(r.out, text.substr(0, 100));
         EXPECT_EQ(std::atoi(slurp("status.txt").c_str()), expected);
     }
@@ -402,16 +548,24 @@ TEST_F(InFolder, ConsoleSeesMinusOne)
 #endif
 
 #ifndef _WIN32
-// Access rights that forbid reading: root reads anything, so the case is
-// skipped there.
+// Access rights that forbid reading. Root reads anything, so as root (as in
+// CI) the tool runs as nobody, from a copy in the case's folder, which nobody
+// can reach whatever the rights of the folders above.
 TEST_F(InFolder, UnreadableFileCannotBeOpened)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which access rights do not stop";
     enter("Unreadable");
     ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
     fs::permissions("in.wav", fs::perms::none);
-    Outcome r = run("", "in.wav");
+    std::string prefix;
+    fs::path program = tool();
+    if (::geteuid() == 0) {
+        fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(tool(), "pelkorn");
+        program = "./pelkorn";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    Outcome r = run(prefix, "in.wav", program);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, cannotOpen("in.wav"));
     EXPECT_EQ(r.status, status(-1));

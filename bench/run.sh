@@ -1,60 +1,121 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# bench/run.sh [RUNS]: times `pelkorn FILE` against `cat` of exactly the text
-# it writes, both read through the same pipe, runs interleaved, and prints the
-# medians and their ratio. Also reports peak memory on a dump of a sparse
-# 4 GiB data chunk. Builds the default preset first if needed.
+# bench/run.sh [RUNS]: the dump's speed against yardsticks, each pair of
+# commands run interleaved, RUNS times after a warm-up, medians and ratios.
+#   through a pipe: pelkorn FILE | cat  against  cat TEXT | cat
+#   to a file:      pelkorn FILE > new  against  blockio writing as many bytes
+#                   from memory in 1 MiB writes (the write limit)
+#   peak memory of a dump into a file and of a 4 GiB data chunk
+#   Windows, where Wine is installed: writes per dump, and the dump against a
+#   plain 64 KiB ReadFile/WriteFile copy of its text
+# Builds the default preset (and the windows one, for its part) if needed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/default
 runs=${1:-11}
 
-if [ ! -x "$build/pelkorn" ] || [ ! -x "$build/wavgen" ]; then
+if [ ! -x "$build/pelkorn" ] || [ ! -x "$build/wavgen" ] || [ ! -x "$build/blockio" ]; then
   (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default >/dev/null)
 fi
 pelkorn=$build/pelkorn
-work=$(mktemp -d)
+# The files are written where the benchmark runs, so that "to a file" means
+# this file system.
+work=$(mktemp -d "$root/build/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Seconds since the epoch, to the microsecond.
+# Microseconds since the epoch.
 now() { echo "${EPOCHREALTIME/[,.]/}"; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# compare NAME FILE: pelkorn FILE | cat against cat TEXT | cat, interleaved.
+# timed OUT CMD: runs CMD (a shell line) with its output to OUT, a fresh file
+# unless OUT is a device; prints the microseconds it took.
+timed() {
+  local out=$1 t
+  [ -c "$out" ] || rm -f "$out"
+  t=$(now); eval "$2" > "$out"; echo $(( $(now) - t ))
+}
+
+# compare NAME OUT A B: A and B interleaved, each writing to OUT; a row of
+# medians and their ratio.
 compare() {
-  local name=$1 wav=$2 text=$2.txt a b t i
-  "$pelkorn" "$wav" > "$text"
+  local name=$1 out=$2 a=$3 b=$4 i
   : > "$work/a"; : > "$work/b"
   for ((i = 0; i <= runs; i++)); do
-    t=$(now); "$pelkorn" "$wav" | cat > /dev/null; a=$(( $(now) - t ))
-    t=$(now); cat "$text" | cat > /dev/null; b=$(( $(now) - t ))
-    if ((i > 0)); then echo "$a" >> "$work/a"; echo "$b" >> "$work/b"; fi  # run 0 warms up
+    if ((i == 0)); then timed "$out" "$a" > /dev/null; timed "$out" "$b" > /dev/null; continue; fi
+    timed "$out" "$a" >> "$work/a"
+    timed "$out" "$b" >> "$work/b"
   done
-  a=$(median < "$work/a"); b=$(median < "$work/b")
-  awk -v n="$name" -v a="$a" -v b="$b" -v s="$(stat -c %s "$text")" 'BEGIN {
-    printf "%-28s %10.1f ms %10.1f ms %7.2f   (%d bytes of text)\n", n, a / 1000, b / 1000, a / b, s }'
-  rm -f "$text"
+  [ -c "$out" ] || rm -f "$out"
+  awk -v n="$name" -v a="$(median < "$work/a")" -v b="$(median < "$work/b")" 'BEGIN {
+    printf "%-34s %10.1f ms %10.1f ms %7.2f\n", n, a / 1000, b / 1000, a / b }'
 }
+
+header() { printf "\n%s\n%-34s %13s %13s %7s\n" "$1" "input" "$2" "$3" "ratio"; }
 
 echo "making the input files in $work ..."
 frames=$((44100 * 600))  # 10 minutes at 44.1 kHz, stereo
 "$build/wavgen" "$work/s16.wav" 16 "$frames"
 "$build/wavgen" "$work/s8.wav" 8 "$frames"
 "$build/wavgen" "$work/tiny.wav" 16 300
+"$pelkorn" "$work/s16.wav" > "$work/s16.txt"
+"$pelkorn" "$work/tiny.wav" > "$work/tiny.txt"
+bytes=$(stat -c %s "$work/s16.txt")  # the same for 8-bit: one line a frame
 
-echo "medians of $runs runs, each command piped into cat > /dev/null"
-printf "%-28s %13s %13s %7s\n" "input" "pelkorn" "cat of text" "ratio"
-compare "16-bit stereo, 10 min" "$work/s16.wav"
-compare "8-bit stereo, 10 min" "$work/s8.wav"
-compare "16-bit stereo, 300 frames" "$work/tiny.wav"
+echo "medians of $runs interleaved runs"
+header "through a pipe, into cat > /dev/null" "pelkorn" "cat of text"
+compare "16-bit stereo, 10 min" /dev/null "$pelkorn $work/s16.wav | cat" "cat $work/s16.txt | cat"
+compare "8-bit stereo, 10 min" /dev/null "$pelkorn $work/s8.wav | cat" "cat $work/s16.txt | cat"
+compare "16-bit stereo, 300 frames" /dev/null "$pelkorn $work/tiny.wav | cat" "cat $work/tiny.txt | cat"
 
-# A 4 GiB data chunk in a sparse file: 18 GB of text, written to /dev/null.
+header "to a new file ($bytes bytes)" "pelkorn" "write limit"
+compare "16-bit stereo, 10 min" "$work/out.txt" "$pelkorn $work/s16.wav" "$build/blockio write $bytes 1048576"
+compare "8-bit stereo, 10 min" "$work/out.txt" "$pelkorn $work/s8.wav" "$build/blockio write $bytes 1048576"
+
 if [ -x /usr/bin/time ]; then
-  # RIFF header, "fmt " for 16-bit stereo, then "data" of 0xFFFFFFFC bytes.
+  echo
+  /usr/bin/time -f "peak memory, 16-bit 10 min into a file: %M KiB" "$pelkorn" "$work/s16.wav" > "$work/out.txt"
+  rm -f "$work/out.txt"
+  # RIFF header, "fmt " for 16-bit stereo, then "data" of 0xFFFFFFFC bytes in
+  # a sparse file: 18 GB of text.
   printf 'RIFF\xff\xff\xff\xffWAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\xfc\xff\xff\xff' \
     > "$work/huge.wav"
   truncate -s $((44 + 0xFFFFFFFC)) "$work/huge.wav"
-  /usr/bin/time -f "peak memory, dump of a 4 GiB data chunk: %M KiB in %e s" \
-    "$pelkorn" "$work/huge.wav" > /dev/null
+  /usr/bin/time -f "peak memory, a 4 GiB data chunk through a pipe: %M KiB in %e s" \
+    sh -c "'$pelkorn' '$work/huge.wav' | cat > /dev/null"
+  rm -f "$work/huge.wav"
 fi
+
+# Windows, under Wine.
+wine=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
+if [ -z "$wine" ]; then
+  echo; echo "Windows: skipped, Wine is not installed"
+  exit 0
+fi
+wbuild=$root/build/windows
+if [ ! -x "$wbuild/pelkorn.exe" ] || [ ! -x "$wbuild/blockio.exe" ]; then
+  (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows >/dev/null)
+fi
+export WINEPREFIX=$wbuild/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wdump="$wine $wbuild/pelkorn.exe $work/s16.wav"
+$wdump > "$work/w16.txt"
+wbytes=$(stat -c %s "$work/w16.txt")
+echo
+echo "Windows (Wine), 16-bit stereo, 10 min ($wbytes bytes of text, CR LF)"
+if command -v strace > /dev/null; then
+  # The writes that carry the text: those to the descriptor that gets the
+  # most bytes (Wine's own talk to its server is many small writes).
+  writes() {
+    strace -f -qq -e trace=write,pwrite64 -o "$work/strace" sh -c "$1" > /dev/null 2>&1 || true
+    awk -F'[(,]' '/(write|pwrite64)\(/ { fd = $2; r = $NF; sub(/.*= /, "", r); n[fd]++; b[fd] += r }
+      END { for (f in b) if (b[f] > best) { best = b[f]; c = n[f] } print c }' "$work/strace"
+  }
+  printf "  writes into a file:     %8d\n" "$(writes "$wdump > $work/w.txt")"
+  printf "  writes through a pipe:  %8d\n" "$(writes "$wdump | cat > /dev/null")"
+  rm -f "$work/w.txt"
+else
+  echo "  writes: skipped, strace is not installed"
+fi
+header "  dump against a 64 KiB copy" "pelkorn.exe" "copy"
+compare "  into a new file" "$work/out.txt" "$wdump" "$wine $wbuild/blockio.exe copy $work/w16.txt 65536"
+compare "  through a pipe" /dev/null "$wdump | cat" "$wine $wbuild/blockio.exe copy $work/w16.txt 65536 | cat"

@@ -537,6 +537,17 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
 #endif
 
 #ifdef _WIN32
+// The name cases mean something only in the code page they were meant for:
+// under Wine a Japanese locale gives 932, the default one 1252, and a locale
+// that the system lacks would silently give 1252 too.
+TEST(Windows, CodePageIsTheLocales)
+{
+    const char* locale = std::getenv("LC_ALL");
+    if (locale == nullptr)
+        GTEST_SKIP() << "LC_ALL is not set";
+    EXPECT_EQ(GetACP(), std::string_view(locale).starts_with("ja_JP") ? 932u : 1252u) << locale;
+}
+
 // A failure's status is -1, all 32 bits set, as a Windows console shows it.
 TEST_F(InFolder, ConsoleSeesMinusOne)
 {

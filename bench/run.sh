@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # bench/run.sh [RUNS]: the dump's speed against yardsticks, each pair of
-# commands run interleaved, RUNS times after a warm-up, medians and ratios.
+# commands run interleaved, RUNS times after a warm-up: medians, and the
+# median of each pair's ratio.
 #   through a pipe: pelkorn FILE | cat  against  cat TEXT | cat
 #   to a file:      pelkorn FILE > new  against  blockio writing as many bytes
 #                   from memory in 1 MiB writes (the write limit)
@@ -32,26 +33,37 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # unless OUT is a device; prints the microseconds it took.
 timed() {
   local out=$1 t
-  [ -c "$out" ] || rm -f "$out"
+  if [ ! -c "$out" ]; then
+    # Each run starts clean: the last run's text is on the disk, not still
+    # being written back while this one runs.
+    rm -f "$out"; sync -f "$(dirname "$out")"
+  fi
   t=$(now); eval "$2" > "$out"; echo $(( $(now) - t ))
 }
 
-# compare NAME OUT A B: A and B interleaved, each writing to OUT; a row of
-# medians and their ratio.
+# compare NAME OUT A B: A and B in pairs, each writing to OUT, the one that
+# goes first alternating; a row of the medians and the median of the pairs'
+# ratios, which the machine's drift between pairs does not move.
 compare() {
-  local name=$1 out=$2 a=$3 b=$4 i
-  : > "$work/a"; : > "$work/b"
-  for ((i = 0; i <= runs; i++)); do
-    if ((i == 0)); then timed "$out" "$a" > /dev/null; timed "$out" "$b" > /dev/null; continue; fi
-    timed "$out" "$a" >> "$work/a"
-    timed "$out" "$b" >> "$work/b"
+  local name=$1 out=$2 a=$3 b=$4 i ta tb
+  : > "$work/a"; : > "$work/b"; : > "$work/r"
+  timed "$out" "$a" > /dev/null; timed "$out" "$b" > /dev/null  # warm-up
+  for ((i = 0; i < runs; i++)); do
+    if ((i % 2 == 0)); then
+      ta=$(timed "$out" "$a"); tb=$(timed "$out" "$b")
+    else
+      tb=$(timed "$out" "$b"); ta=$(timed "$out" "$a")
+    fi
+    echo "$ta" >> "$work/a"; echo "$tb" >> "$work/b"
+    awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
   done
   [ -c "$out" ] || rm -f "$out"
-  awk -v n="$name" -v a="$(median < "$work/a")" -v b="$(median < "$work/b")" 'BEGIN {
-    printf "%-34s %10.1f ms %10.1f ms %7.2f\n", n, a / 1000, b / 1000, a / b }'
+  awk -v n="$name" -v a="$(median < "$work/a")" -v b="$(median < "$work/b")" \
+      -v r="$(median < "$work/r")" 'BEGIN {
+    printf "%-34s %10.1f ms %10.1f ms %7.2f\n", n, a / 1000, b / 1000, r }'
 }
 
-header() { printf "\n%s\n%-34s %13s %13s %7s\n" "$1" "input" "$2" "$3" "ratio"; }
+header() { printf "\n%s\n%-34s %13s %13s %7s\n" "$1" "input" "$2" "$3" "ratio*"; }
 
 echo "making the input files in $work ..."
 frames=$((44100 * 600))  # 10 minutes at 44.1 kHz, stereo
@@ -62,7 +74,7 @@ frames=$((44100 * 600))  # 10 minutes at 44.1 kHz, stereo
 "$pelkorn" "$work/tiny.wav" > "$work/tiny.txt"
 bytes=$(stat -c %s "$work/s16.txt")  # the same for 8-bit: one line a frame
 
-echo "medians of $runs interleaved runs"
+echo "medians of $runs interleaved runs; ratio*: the median of the pairs' ratios"
 header "through a pipe, into cat > /dev/null" "pelkorn" "cat of text"
 compare "16-bit stereo, 10 min" /dev/null "$pelkorn $work/s16.wav | cat" "cat $work/s16.txt | cat"
 compare "8-bit stereo, 10 min" /dev/null "$pelkorn $work/s8.wav | cat" "cat $work/s16.txt | cat"

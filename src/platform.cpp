@@ -83,9 +83,14 @@ static HANDLE wavStdout()
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
 }
 
+// A pipe cannot be grown here, and its writer waits until the reader has
+// taken the whole block whatever its size; per block, though, a pipe write
+// and the hand-over to the writer thread cost far more than on Linux. So a
+// pipe takes a file's block too; a console keeps the small one.
 std::size_t wavOutputBlockSize()
 {
-    return GetFileType(wavStdout()) == FILE_TYPE_DISK ? kFileBlock : kDefaultBlock;
+    DWORD type = GetFileType(wavStdout());
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE ? kFileBlock : kDefaultBlock;
 }
 
 // Straight to the handle: the C runtime's text mode would cut every block

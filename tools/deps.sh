@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# tools/deps.sh [all]: installs the Debian packages that building pelkorn and
+# running its tests need, only those that are missing (as root, then). With
+# "all", also what CI's other workflows need: clang for the fuzz preset, and
+# mingw-w64, Wine and a Japanese locale for the windows preset.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ libgtest-dev   # the build and the tests
+  groff-base                           # the manual's check and text
+  dpkg-dev file lintian git            # the package checks
+)
+if [ "${1:-}" = all ]; then
+  packages+=(
+    clang libclang-rt-14-dev                        # the fuzz preset
+    g++-mingw-w64-x86-64-posix wine64 locales       # the windows preset
+  )
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if ((EUID != 0)); then
+    echo "missing: ${missing[*]}; as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The Windows tests run in a Japanese locale, where Wine's code page is 932.
+if [ "${1:-}" = all ] && ! locale -a | grep -qiE '^ja_JP\.utf-?8$'; then
+  echo "generating the ja_JP.UTF-8 locale"
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi

@@ -136,11 +136,13 @@ void wavWriterRun(WavWriter& writer)
 }
 
 // With a second core, the next block is read and formatted while the last one
-// is written. A dump of one block has nothing to overlap, and a thread that
-// cannot start costs only the overlap.
-void wavWriterStart(WavWriter& writer, std::uint64_t blocks)
+// is written; a thread that cannot start costs only the overlap. Other splits
+// measured slower: two threads that each format and write their own blocks
+// (the file's writes then move between cores), and a thread that only reads
+// the input (formatting stays in series with the writes).
+void wavWriterStart(WavWriter& writer)
 {
-    if (blocks < 2 || std::thread::hardware_concurrency() < 2)
+    if (std::thread::hardware_concurrency() < 2)
         return;
     try {
         writer.thread = std::thread(wavWriterRun, std::ref(writer));
@@ -198,14 +200,16 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     auto in = std::make_unique_for_overwrite<unsigned char[]>(block * frameSize);
     WavWriter writer{std::make_unique_for_overwrite<char[]>(2 * block * kLineLength),
                      block * kLineLength};
-    wavWriterStart(writer, block == 0 ? 0 : (frames + block - 1) / block);
+    if (frames > block)  // a dump of one block has nothing to overlap
+        wavWriterStart(writer);
 
     int result = 0;
     while (frames > 0) {
         std::size_t wanted = std::min<std::size_t>(frames, block);
         std::size_t whole = std::fread(in.get(), frameSize, wanted, file);
         char* text = wavWriterTake(writer);
-        int written = wavWriterGive(writer, static_cast<std::size_t>(format(in.get(), whole, text) - text));
+        char* end = format(in.get(), whole, text);
+        int written = wavWriterGive(writer, static_cast<std::size_t>(end - text));
         if (whole < wanted) {
             result = -1;
             break;

@@ -4,6 +4,7 @@
 // error byte for byte, and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -337,6 +338,13 @@ std::vector<Case> cases()
     const std::string many = samples16(range(-32768, 32767));
     const std::string manyData = chunk("data", many);
     const std::string manyDataLong = chunk("data", uint32_t(many.size() + 4), many);
+    // Three blocks of text (2.2 MB) into a file and through a pipe: the
+    // same bytes, whatever the block.
+    std::vector<int> threeBlocks;
+    for (int i = 0; i < 4; ++i)
+        for (int v = -32768; v < 32768; ++v)
+            threeBlocks.push_back(v);
+    const std::string threeBlocksFile = wav(16, samples16(threeBlocks));
     // A 4 GiB data chunk of silence in a sparse file: about ten seconds of
     // formatting, unless the dump stops with its output.
     const std::string huge = riff(fmt16 + chunk("data", 0xFFFFFFFCu, ""));
@@ -433,6 +441,7 @@ std::vector<Case> cases()
         {"SixteenBitThreeBytes", {{"in.wav", wav(16, "\x01\x02\x03")}}, "in.wav", "", "", 0},
         {"SixteenBitExtremes", {{"in.wav", wav(16, samples16({-32768, 32767}))}}, "in.wav",
          "  -32768   32767\n", "", 0},
+        {"ThreeBlocksIntoAFile", {{"in.wav", threeBlocksFile}}, "in.wav", lines(threeBlocks), "", 0},
         {"EverySixteenBitValue", {{"in.wav", wav(16, samples16(range(-32768, 32767)))}},
          "in.wav", lines(range(-32768, 32767)), "", 0},
         {"TwelveBitIsOneByte", {{"in.wav", wav(12, bytes({0, 255, 1, 2}))}}, "in.wav",
@@ -463,6 +472,8 @@ std::vector<Case> cases()
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
         {"StdinFromPipe", {{"in.wav", ok16}}, "/dev/stdin", "", cannotOpen("/dev/stdin"), -1,
          "cat in.wav | "},
+        {"ThreeBlocksThroughAPipe", {{"in.wav", threeBlocksFile}}, "in.wav | cat", lines(threeBlocks),
+         "", 0},
 
         // Standard output that fails every write: the status is still the one
         // the whole dump would have had, from what the file holds.
@@ -480,6 +491,22 @@ std::vector<Case> cases()
     };
 }
 
+// Byte for byte. On a difference: where it starts, and the bytes around it
+// on both sides (gtest's own diff of two long texts takes memory by the
+// square of their lines).
+testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    size_t at = size_t(std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end())
+                           .first - actual.begin());
+    size_t from = at < 40 ? 0 : at - 40;
+    return testing::AssertionFailure()
+           << "differ at byte " << at << " (" << actual.size() << " bytes, expected "
+           << expected.size() << ")\n    actual: " << testing::PrintToString(actual.substr(from, 80))
+           << "\n  expected: " << testing::PrintToString(expected.substr(from, 80));
+}
+
 void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.name;
@@ -494,8 +521,8 @@ TEST_P(Tool, WritesExactlyTheExpectedBytes)
     for (const Fixture& f : c.files)
         ASSERT_NO_FATAL_FAILURE(make(f));
     Outcome r = run(c.prefix, c.args);
-    EXPECT_EQ(r.out, text(c.out));
-    EXPECT_EQ(r.err, text(c.err));
+    EXPECT_TRUE(sameBytes(r.out, text(c.out))) << "standard output";
+    EXPECT_TRUE(sameBytes(r.err, text(c.err))) << "standard error";
     EXPECT_EQ(r.status, status(c.status));
 }
 

@@ -10,8 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "block_writer.h"
 
 #ifdef _WIN32
 // Windows names files in UTF-16, and its text streams end lines with CR LF.
@@ -47,8 +51,9 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample,
 WavName wavNameFromArg(const WavChar* arg);
 
 // Makes a failed write to standard output an error to handle, not the end of
-// the process.
-void wavOutputPrepare();
+// the process, and a closed standard stream one that cannot be written.
+// Returns -1 if that cannot be done.
+int wavStandardStreamsPrepare();
 
 using WavFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -69,6 +74,13 @@ std::int64_t wavLength(std::FILE* file);
 // standard output is.
 std::size_t wavOutputBlockSize();
 
-// Writes the bytes to standard output as they are, with no line-end
-// translation. Returns 0, or -1 once the output has failed.
-int wavOutputWrite(const char* text, std::size_t size);
+enum class WavStream { Out, Err };
+
+// A standard stream as the writer's sink: its bytes go out as they are, with
+// no line-end translation.
+WavSink wavStandardSink(WavStream stream);
+
+// Writes a message made of its parts, "\n" ending its lines the platform's
+// way, in one write. Nothing is done about a failure: the exit status tells
+// it, where it counts.
+void wavSay(WavStream stream, std::initializer_list<std::string_view> parts);

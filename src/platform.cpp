@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Platform layer: opening a file by name, 64-bit positions, and standard
-// output's writes and block size, for POSIX and for Windows side by side.
+// Platform layer: opening a file by name, 64-bit positions, the standard
+// streams' writes and standard output's block size, for POSIX and for
+// Windows side by side.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #else
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -29,6 +31,8 @@ constexpr std::size_t kFileBlock = std::size_t{1} << 20;
 // Anything else, and a pipe whose size the system does not tell: a block
 // that fits the usual 64 KiB pipe buffer.
 constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
+// A Windows console: small enough for every Windows the manifest names.
+[[maybe_unused]] constexpr std::size_t kConsoleBlock = std::size_t{16} << 10;
 
 } // namespace
 
@@ -51,7 +55,13 @@ WavName wavNameFromArg(const wchar_t* arg)
 }
 
 // A reader that leaves makes WriteFile fail; there is no signal to ignore.
-void wavOutputPrepare() {}
+// The C runtime keeps descriptors 0 to 2 for the standard streams even when
+// the parent gave none, so a file opened later never takes their place; a
+// missing handle makes the writes fail, which the writer reports.
+int wavStandardStreamsPrepare()
+{
+    return 0;
+}
 
 WavFile wavOpen(const WavName& fileName)
 {
@@ -78,36 +88,46 @@ std::int64_t wavLength(std::FILE* file)
     return _fstat64(_fileno(file), &st) == 0 ? st.st_size : -1;
 }
 
-static HANDLE wavStdout()
+static HANDLE wavStdHandle(WavStream stream)
 {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    return reinterpret_cast<HANDLE>(_get_osfhandle(stream == WavStream::Out ? 1 : 2));
 }
 
 // A pipe cannot be grown here, and its writer waits until the reader has
 // taken the whole block whatever its size; per block, though, a pipe write
 // and the hand-over to the writer thread cost far more than on Linux. So a
-// pipe takes a file's block too; a console keeps the small one.
+// pipe takes a file's block too. Before Windows 8 a console write shares a
+// 64 KiB heap with the console itself and fails well below that size; a
+// console reads far slower than 16 KiB a write in any case.
 std::size_t wavOutputBlockSize()
 {
-    DWORD type = GetFileType(wavStdout());
-    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE ? kFileBlock : kDefaultBlock;
+    DWORD type = GetFileType(wavStdHandle(WavStream::Out));
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE)
+        return kFileBlock;
+    return type == FILE_TYPE_CHAR ? kConsoleBlock : kDefaultBlock;
 }
 
 // Straight to the handle: the C runtime's text mode would cut every block
-// into writes of 2 KiB to put CR before LF, and the lines carry their CR LF
-// already. The messages still go through the runtime in text mode.
-int wavOutputWrite(const char* text, std::size_t size)
+// into writes of 2 KiB to put CR before LF, and a console would see bytes
+// converted its own way. The texts carry their CR LF already.
+WavSink wavStandardSink(WavStream stream)
 {
-    HANDLE out = wavStdout();
-    while (size > 0) {
+    HANDLE out = wavStdHandle(stream);
+    auto write = [out](const char* text, std::size_t size) -> WavAttemptResult {
         DWORD done = 0;
         DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-        if (!WriteFile(out, text, part, &done, nullptr))
-            return -1;
-        text += done;
-        size -= done;
-    }
-    return 0;
+        if (WriteFile(out, text, part, &done, nullptr))
+            // A PIPE_NOWAIT pipe whose reader is away takes nothing, and says
+            // it succeeded.
+            return {done, done > 0 ? WavAttempt::Done : WavAttempt::Busy};
+        DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA)
+            return {done, WavAttempt::ReaderGone};
+        return {done, WavAttempt::Failed};
+    };
+    // No handle says when such a pipe has room again: wait a little, without
+    // keeping a core busy.
+    return {write, [] { Sleep(1); }};
 }
 
 #else
@@ -119,10 +139,17 @@ WavName wavNameFromArg(const char* arg)
 
 // A reader that leaves early (pelkorn big.wav | head) must not kill the dump:
 // the write fails instead, and the dump stops with the status it would have
-// had.
-void wavOutputPrepare()
+// had. A standard descriptor that the parent closed is filled with the null
+// device, read-only: the input file can then never take its place, and
+// writes to it still fail, as writes to a closed stream should.
+int wavStandardStreamsPrepare()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // The lowest free descriptor is the closed one: those below it are open.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)
+            return -1;  // no null device: better no run than a file as a stream
+    return 0;
 }
 
 // The file is read twice, so a pipe or a device cannot work, and a FIFO
@@ -188,18 +215,28 @@ std::size_t wavOutputBlockSize()
 
 // Straight to the descriptor: the block is already as large as a write
 // should be, and stdio would only copy it.
-int wavOutputWrite(const char* text, std::size_t size)
+WavSink wavStandardSink(WavStream stream)
 {
-    while (size > 0) {
-        ssize_t done = ::write(STDOUT_FILENO, text, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return -1;
-        text += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return 0;
+    int fd = stream == WavStream::Out ? STDOUT_FILENO : STDERR_FILENO;
+    auto write = [fd](const char* text, std::size_t size) -> WavAttemptResult {
+        ssize_t done = ::write(fd, text, size);
+        if (done > 0)
+            return {static_cast<std::size_t>(done), WavAttempt::Done};
+        if (done == 0)  // no progress and no reason: nothing to wait for
+            return {0, WavAttempt::Failed};
+        if (errno == EINTR)
+            return {0, WavAttempt::Interrupted};
+        if (errno == EAGAIN || errno == EWOULDBLOCK)  // a parent left it non-blocking
+            return {0, WavAttempt::Busy};
+        if (errno == EPIPE)
+            return {0, WavAttempt::ReaderGone};
+        return {0, WavAttempt::Failed};
+    };
+    auto wait = [fd] {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, -1);  // any end of the wait shows in the next write
+    };
+    return {write, wait};
 }
 
 #endif

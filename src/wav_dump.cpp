@@ -3,16 +3,11 @@
 // "%8d%8d\n" line per frame of two samples, a block of lines per write.
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "pelkorn.h"
 
@@ -85,105 +80,13 @@ char* wavLines16(const unsigned char* in, std::size_t frames, char* out)
 
 using LinesFormat = char* (*)(const unsigned char* in, std::size_t frames, char* out);
 
-// Standard output is gone, so no more lines can be shown, but the exit status
+// The reader has gone, so no more lines can be shown, but the exit status
 // must stay what the whole dump would have given: success only if the frames
 // still to come are all in the file.
 int wavFramesPresent(std::FILE* file, std::uint64_t frames, std::size_t frameSize)
 {
     std::int64_t left = wavLength(file) - wavTell(file);
     return left >= 0 && static_cast<std::uint64_t>(left) >= frames * frameSize ? 0 : -1;
-}
-
-// Standard output's writer: two blocks of text, filled and written in turn.
-// With a thread, the dump fills one block while the thread writes the other;
-// the counts, under the mutex, say whose turn each block is.
-struct WavWriter {
-    std::unique_ptr<char[]> text;  // both blocks, blockSize bytes each
-    std::size_t blockSize;
-    std::size_t size[2] = {};
-    std::uint64_t filled = 0;   // blocks handed over
-    std::uint64_t written = 0;  // blocks written, or dropped once a write failed
-    bool done = false;
-    bool failed = false;
-    std::mutex mutex{};
-    std::condition_variable changed{};
-    std::thread thread{};
-};
-
-// Writes the oldest block handed over, with the lock released meanwhile.
-// After a failed write the rest are dropped: nobody can read them.
-void wavWriterWriteOne(WavWriter& writer, std::unique_lock<std::mutex>& lock)
-{
-    std::size_t i = writer.written % 2;
-    bool drop = writer.failed;
-    lock.unlock();
-    bool ok = drop || wavOutputWrite(writer.text.get() + i * writer.blockSize, writer.size[i]) == 0;
-    lock.lock();
-    writer.failed = writer.failed || !ok;
-    ++writer.written;
-    writer.changed.notify_all();
-}
-
-void wavWriterRun(WavWriter& writer)
-{
-    std::unique_lock lock(writer.mutex);
-    for (;;) {
-        writer.changed.wait(lock, [&] { return writer.written < writer.filled || writer.done; });
-        if (writer.written == writer.filled)
-            return;
-        wavWriterWriteOne(writer, lock);
-    }
-}
-
-// With a second core, the next block is read and formatted while the last one
-// is written; a thread that cannot start costs only the overlap. Other splits
-// measured slower: two threads that each format and write their own blocks
-// (the file's writes then move between cores), and a thread that only reads
-// the input (formatting stays in series with the writes).
-void wavWriterStart(WavWriter& writer)
-{
-    if (std::thread::hardware_concurrency() < 2)
-        return;
-    try {
-        writer.thread = std::thread(wavWriterRun, std::ref(writer));
-    } catch (const std::system_error&) {
-    }
-}
-
-// The next block to fill, once it has been written.
-char* wavWriterTake(WavWriter& writer)
-{
-    std::unique_lock lock(writer.mutex);
-    writer.changed.wait(lock, [&] { return writer.filled - writer.written < 2; });
-    return writer.text.get() + writer.filled % 2 * writer.blockSize;
-}
-
-// Hands over the block last taken, filled with `size` bytes. Returns -1 once
-// a write has failed.
-int wavWriterGive(WavWriter& writer, std::size_t size)
-{
-    std::unique_lock lock(writer.mutex);
-    writer.size[writer.filled % 2] = size;
-    ++writer.filled;
-    if (writer.thread.joinable())
-        writer.changed.notify_all();
-    else
-        wavWriterWriteOne(writer, lock);
-    return writer.failed ? -1 : 0;
-}
-
-// Waits until every block handed over is out, so that a message printed next
-// follows the lines.
-void wavWriterEnd(WavWriter& writer)
-{
-    if (!writer.thread.joinable())
-        return;
-    {
-        std::lock_guard lock(writer.mutex);
-        writer.done = true;
-    }
-    writer.changed.notify_all();
-    writer.thread.join();
 }
 
 // Reads `frames` frames of `frameSize` bytes from the current position and
@@ -198,30 +101,38 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     const std::size_t block = std::min<std::size_t>(
         frames, std::max<std::size_t>(wavOutputBlockSize() / kLineLength, 1));
     auto in = std::make_unique_for_overwrite<unsigned char[]>(block * frameSize);
-    WavWriter writer{std::make_unique_for_overwrite<char[]>(2 * block * kLineLength),
-                     block * kLineLength};
-    if (frames > block)  // a dump of one block has nothing to overlap
-        wavWriterStart(writer);
+    WavBlocks blocks{wavStandardSink(WavStream::Out), block * kLineLength};
+    // With a second core, the next block is read and formatted while the last
+    // one is written; a dump of one block has nothing to overlap. Other splits
+    // measured slower: two threads that each format and write their own
+    // blocks (the file's writes then move between cores), and a thread that
+    // only reads the input (formatting stays in series with the writes).
+    wavBlocksStart(blocks, frames > block);
 
     int result = 0;
     while (frames > 0) {
         std::size_t wanted = std::min<std::size_t>(frames, block);
         std::size_t whole = std::fread(in.get(), frameSize, wanted, file);
-        char* text = wavWriterTake(writer);
+        char* text = wavBlocksTake(blocks);
         char* end = format(in.get(), whole, text);
-        int written = wavWriterGive(writer, static_cast<std::size_t>(end - text));
+        WavOutcome soFar = wavBlocksGive(blocks, static_cast<std::size_t>(end - text));
         if (whole < wanted) {
             result = -1;
             break;
         }
         frames -= static_cast<std::uint32_t>(whole);
-        if (written != 0) {
-            result = wavFramesPresent(file, frames, frameSize);
+        if (soFar != WavOutcome::Written)
             break;
-        }
     }
-    wavWriterEnd(writer);
-    return result;
+    switch (wavBlocksEnd(blocks)) {
+    case WavOutcome::Written:
+        return result;
+    case WavOutcome::ReaderGone:
+        return result != 0 ? result : wavFramesPresent(file, frames, frameSize);
+    case WavOutcome::Failed:
+        break;
+    }
+    return -1;  // lines that should have been written are lost
 }
 
 int wavDataWrite8(std::FILE* file, std::uint32_t dataSize)
@@ -253,8 +164,8 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     WavFile file = wavOpen(fileName);
     if (!file) {
         // "%s をオープンできません.\n"
-        std::printf("%s \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc"
-                    "\x82\xb9\x82\xf1" ".\n", fileName.shown.c_str());
+        wavSay(WavStream::Out, {fileName.shown, " \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93"
+                               "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n"});
         return -1;
     }
     // The data is read a block at a time straight into the dump's own
@@ -262,8 +173,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     if (wavDataWrite(file.get(), dataOffset, dataSize, bytesPerSample) != 0) {
         // "wavDataWriteでエラー発生.\n"
-        std::fputs("wavDataWrite\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n",
-                   stdout);
+        wavSay(WavStream::Out, {"wavDataWrite\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n"});
         return -1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pelkorn.h"
 
@@ -49,8 +50,9 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
     WavFile file = wavOpen(fileName);
     if (!file) {
         // " %sをオープンできません.\n"
-        std::fprintf(stderr, " %s\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
-                             "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n", fileName.shown.c_str());
+        wavSay(WavStream::Err, {" ", fileName.shown,
+                                "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
+                                "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n"});
         return -1;
     }
     std::FILE* f = file.get();
@@ -58,19 +60,20 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
         // " %lld で読み込み失敗.\n"
-        std::fprintf(stderr, " %lld \x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8"
-                             "\x94\x73" ".\n", static_cast<long long>(wavTell(f)));
+        wavSay(WavStream::Err, {" ", std::to_string(wavTell(f)),
+                                " \x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8"
+                                "\x94\x73" ".\n"});
         return -1;
     }
     if (!isId(riff, "RIFF")) {
         // "'RIFF' フォーマットでない.\n"
-        std::fputs("'RIFF' \x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5"
-                   "\x82\xc8\x82\xa2" ".\n", stderr);
+        wavSay(WavStream::Err, {"'RIFF' \x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5"
+                   "\x82\xc8\x82\xa2" ".\n"});
         return -1;
     }
     if (!isId(riff + 8, "WAVE")) {
         // "'WAVE' が無い.\n"
-        std::fputs("'WAVE' \x82\xaa\x96\xb3\x82\xa2" ".\n", stderr);
+        wavSay(WavStream::Err, {"'WAVE' \x82\xaa\x96\xb3\x82\xa2" ".\n"});
         return -1;
     }
 
@@ -88,8 +91,8 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
                 // "'fmt ' チャンクが無い.\n"
-                std::fputs("'fmt ' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3"
-                           "\x82\xa2" ".\n", stderr);
+                wavSay(WavStream::Err, {"'fmt ' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3"
+                           "\x82\xa2" ".\n"});
                 return -1;
             }
             *dataOffset = body;
@@ -107,7 +110,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
         header = wavNextChunk(f, body, size);
     }
     // "'data' チャンクが無い.\n"
-    std::fputs("'data' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2"
-               ".\n", stderr);
+    wavSay(WavStream::Err, {"'data' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2"
+               ".\n"});
     return -1;
 }

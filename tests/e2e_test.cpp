@@ -21,6 +21,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -349,8 +350,10 @@ std::vector<Case> cases()
     // formatting, unless the dump stops with its output.
     const std::string huge = riff(fmt16 + chunk("data", 0xFFFFFFFCu, ""));
     const Fixture hugeFile{"in.wav", huge, Kind::File, 44 + 0xFFFFFFFBLL, "\0"s};
+    // Descriptor 4 writes into the FIFO "p", whose only reader has gone.
+    const std::string readerGone = "exec 3<>p 4>p 3<&-; { ";
 
-    return {
+    std::vector<Case> table = {
         // The command line.
         {"NoArgument", {}, "", "", usage(), -1},
         {"TwoArguments", {{"in.wav", ok16}}, "in.wav in.wav", "", usage(), -1},
@@ -475,20 +478,65 @@ std::vector<Case> cases()
         {"ThreeBlocksThroughAPipe", {{"in.wav", threeBlocksFile}}, "in.wav | cat", lines(threeBlocks),
          "", 0},
 
-        // Standard output that fails every write: the status is still the one
-        // the whole dump would have had, from what the file holds.
+        // Standard output that fails every write (a full disk, an I/O
+        // error): lines are lost, so the dump has failed, whatever the file
+        // holds.
+        {"FullOutputOneBlock", {{"in.wav", ok16}}, "in.wav > /dev/full; }", "", "", -1, "{ "},
         {"FullOutputWholeData", {{"in.wav", riff(fmt16 + manyData)}}, "in.wav > /dev/full; }", "",
-         "", 0, "{ "},
+         "", -1, "{ "},
         {"FullOutputShortData", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav > /dev/full; }",
          "", "", -1, "{ "},
         {"FullOutputShortDataPast2GiB",
          {{"in.wav", riff(fmt16) + bigJunk, Kind::File, 36 + 8 + 0x80000000LL, manyDataLong}},
          "in.wav > /dev/full; }", "", "", -1, "{ "},
-        // The dump stops formatting once its output is gone: two seconds of
-        // CPU are far too few for the whole chunk.
-        {"FullOutputStopsTheDump", {hugeFile}, "in.wav > /dev/full; }", "", "", 0, "{ ulimit -t 2; "},
+        // The dump stops formatting once its output has failed: two seconds
+        // of CPU are far too few for the whole chunk.
+        {"FullOutputStopsTheDump", {hugeFile}, "in.wav > /dev/full; }", "", "", -1, "{ ulimit -t 2; "},
+        // A reader gone before the first write, on a whole data chunk that
+        // ends where the file does: nothing is left to dump, so 0.
+        {"ReaderGoneBeforeTheFirstWrite", {{"p", "", Kind::Fifo}, {"in.wav", ok16}},
+         "in.wav >&4; }", "", "", 0, readerGone},
+        // A parent may leave standard output non-blocking; a slow reader then
+        // still gets every byte.
+        {"NonBlockingOutputSlowReader", {{"in.wav", threeBlocksFile}},
+         "in.wav | { sleep 0.3; cat; }", lines(threeBlocks), "", 0,
+         "\"$PELKORN_TESTS\" --nonblocking-stdout "},
+
+        // Standard streams closed by the parent. The input file must not take
+        // their place; a closed standard output cannot be written.
+        {"ClosedStdout", {{"in.wav", ok16}}, "in.wav >&-; }", "", "", -1, "{ "},
+        {"ClosedStdoutNothingToWrite", {{"in.wav", riff(fmt16 + chunk("data", ""))}},
+         "in.wav >&-; }", "", "", 0, "{ "},
+        {"ClosedStdin", {{"in.wav", ok16}}, "in.wav <&-", ok16Lines, "", 0},
+        {"ClosedStderr", {{"in.wav", ok16}}, "in.wav 2>&-; }", ok16Lines, "", 0, "{ "},
+        {"ClosedStderrMissingFile", {}, "missing.wav 2>&-; }", "", "", -1, "{ "},
 #endif
     };
+#ifndef _WIN32
+    // Each sample path through each early end of the output, in one block
+    // and in several (64 KiB into /dev/full, the pipe's size into a FIFO),
+    // with a whole data chunk and one that claims 4 bytes more than the file
+    // holds. A reader that leaves keeps the status the data gives; a failed
+    // output fails the dump.
+    for (int bits : {8, 16})
+        for (bool gone : {true, false})
+            for (bool several : {false, true})
+                for (bool whole : {true, false}) {
+                    std::string samples = bits == 8 ? bytes(range(0, 255)) : samples16(range(-4, 3));
+                    if (several)
+                        samples = bits == 8 ? std::string(65536 * 4, 'x') : many + many;
+                    std::uint32_t declared = uint32_t(samples.size() + (whole ? 0 : 4));
+                    std::vector<Fixture> files = {{"in.wav", riff(chunk("fmt ", fmtBody(uint16_t(bits))) +
+                                                                  chunk("data", declared, samples))}};
+                    if (gone)
+                        files.push_back({"p", "", Kind::Fifo});
+                    table.push_back({"Early"s + (gone ? "ReaderGone" : "FullOutput") + std::to_string(bits) +
+                                         (several ? "SeveralBlocks" : "OneBlock") + (whole ? "WholeData" : "ShortData"),
+                                     files, gone ? "in.wav >&4; }" : "in.wav > /dev/full; }", "", "",
+                                     gone && whole ? 0 : -1, gone ? readerGone : "{ "});
+                }
+#endif
+    return table;
 }
 
 // Byte for byte. On a difference: where it starts, and the bytes around it
@@ -646,6 +694,16 @@ int writeCorpus(const fs::path& folder)
 
 int main(int argc, char* argv[])
 {
+#ifndef _WIN32
+    // --nonblocking-stdout PROGRAM ARGS...: runs the program with standard
+    // output non-blocking, as some parents leave it.
+    if (argc > 2 && std::string(argv[1]) == "--nonblocking-stdout") {
+        ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+        ::execv(argv[2], argv + 2);
+        return 127;
+    }
+    ::setenv("PELKORN_TESTS", fs::absolute(argv[0]).c_str(), 1);
+#endif
     testing::InitGoogleTest(&argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--write-corpus")
         return writeCorpus(argv[2]);

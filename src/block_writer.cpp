@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// Standard output's writer: see block_writer.h.
+#include "block_writer.h"
+
+#include <system_error>
+
+WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size)
+{
+    while (size > 0) {
+        WavAttemptResult r = sink.write(text, size);
+        // A short write goes on from where it stopped.
+        text += r.bytes;
+        size -= r.bytes;
+        switch (r.attempt) {
+        case WavAttempt::Done:
+        case WavAttempt::Interrupted:
+            break;
+        case WavAttempt::Busy:
+            sink.wait();
+            break;
+        case WavAttempt::ReaderGone:
+            return WavOutcome::ReaderGone;
+        case WavAttempt::Failed:
+            return WavOutcome::Failed;
+        }
+    }
+    return WavOutcome::Written;
+}
+
+namespace {
+
+// Writes the oldest block handed over, with the lock released meanwhile.
+void wavBlocksWriteOne(WavBlocks& blocks, std::unique_lock<std::mutex>& lock)
+{
+    std::size_t i = blocks.written % 2;
+    bool drop = blocks.outcome != WavOutcome::Written;
+    lock.unlock();
+    WavOutcome outcome = drop ? WavOutcome::Written
+                              : wavWriteAll(blocks.sink, blocks.text.get() + i * blocks.blockSize,
+                                            blocks.size[i]);
+    lock.lock();
+    if (blocks.outcome == WavOutcome::Written)
+        blocks.outcome = outcome;
+    ++blocks.written;
+    blocks.changed.notify_all();
+}
+
+void wavBlocksRun(WavBlocks& blocks)
+{
+    std::unique_lock lock(blocks.mutex);
+    for (;;) {
+        blocks.changed.wait(lock, [&] { return blocks.written < blocks.filled || blocks.done; });
+        if (blocks.written == blocks.filled)
+            return;
+        wavBlocksWriteOne(blocks, lock);
+    }
+}
+
+} // namespace
+
+// A thread that cannot start costs only the overlap: the blocks are then
+// written in turn by the caller.
+void wavBlocksStart(WavBlocks& blocks, bool overlap)
+{
+    blocks.text = std::make_unique_for_overwrite<char[]>(2 * blocks.blockSize);
+    if (!overlap || std::thread::hardware_concurrency() < 2)
+        return;
+    try {
+        blocks.thread = std::thread(wavBlocksRun, std::ref(blocks));
+    } catch (const std::system_error&) {  // the standard's only way to say no
+    }
+}
+
+char* wavBlocksTake(WavBlocks& blocks)
+{
+    std::unique_lock lock(blocks.mutex);
+    blocks.changed.wait(lock, [&] { return blocks.filled - blocks.written < 2; });
+    return blocks.text.get() + blocks.filled % 2 * blocks.blockSize;
+}
+
+WavOutcome wavBlocksGive(WavBlocks& blocks, std::size_t size)
+{
+    std::unique_lock lock(blocks.mutex);
+    blocks.size[blocks.filled % 2] = size;
+    ++blocks.filled;
+    if (blocks.thread.joinable())
+        blocks.changed.notify_all();
+    else
+        wavBlocksWriteOne(blocks, lock);
+    return blocks.outcome;
+}
+
+WavOutcome wavBlocksEnd(WavBlocks& blocks)
+{
+    if (blocks.thread.joinable()) {
+        {
+            std::lock_guard lock(blocks.mutex);
+            blocks.done = true;
+        }
+        blocks.changed.notify_all();
+        blocks.thread.join();
+    }
+    return blocks.outcome;
+}

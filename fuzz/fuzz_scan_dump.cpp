@@ -33,5 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WavName fileName = wavNameFromArg(name.c_str());
     if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize) == 0)
         wavDump(fileName, bitsPerSample, dataOffset, dataSize);
+    // Nothing is left behind in /tmp, however the run ends after this input.
+    std::remove(name.c_str());
     return 0;
 }

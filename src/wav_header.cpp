@@ -32,13 +32,16 @@ static int wavFmtRead(std::FILE* file, unsigned char block[16])
 
 // Where the header after a body of `size` bytes at `body` starts. RIFF pads an
 // odd-sized body with a zero byte; some writers leave the pad out, so the pad
-// is skipped only when it is there.
-static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32_t size)
+// is skipped only when it is there. `at` follows the file's position.
+static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32_t size,
+                                 std::int64_t* at)
 {
     std::int64_t next = body + size;
     if (size % 2 != 0) {
         wavSeek(file, next);
-        if (std::fgetc(file) == 0)
+        int pad = std::fgetc(file);
+        *at = pad == EOF ? -1 : next + 1;
+        if (pad == 0)
             ++next;
     }
     return next;
@@ -79,14 +82,20 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
 
     // Positions are 64-bit and every step moves forward by at least the
     // 8-byte header, so the walk ends on any file, however its sizes lie.
+    // The walk seeks only where it must: after a chunk of size 0 it is
+    // already at the next header, and a seek would throw away the buffer, so
+    // that a run of millions of empty chunks would cost a read each.
     bool fmtSeen = false;
     std::int64_t header = sizeof riff;
+    std::int64_t at = header;  // the file's position; -1 when unknown
     unsigned char chunk[8];
     for (;;) {
-        wavSeek(f, header);
+        if (at != header)
+            wavSeek(f, header);
         if (std::fread(chunk, 1, sizeof chunk, f) != sizeof chunk)
             break;
         std::int64_t body = header + static_cast<std::int64_t>(sizeof chunk);
+        at = body;
         std::uint32_t size = le32(chunk + 4);
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
@@ -106,8 +115,9 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
                 return -1;
             *bitsPerSample = le16(block + 14);
             fmtSeen = true;
+            at = body + static_cast<std::int64_t>(sizeof block);
         }
-        header = wavNextChunk(f, body, size);
+        header = wavNextChunk(f, body, size, &at);
     }
     // "'data' チャンクが無い.\n"
     wavSay(WavStream::Err, {"'data' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2"

@@ -39,10 +39,12 @@ static bool put(const char* data, std::size_t size)
 int main(int argc, char* argv[])
 {
     if (argc != 4) {
-        std::fputs("usage: blockio write BYTES BLOCK | blockio copy FILE BLOCK\n", stderr);
+        // Nothing more to do if standard error cannot take it.
+        static_cast<void>(
+            std::fputs("usage: blockio write BYTES BLOCK | blockio copy FILE BLOCK\n", stderr));
         return 2;
     }
-    std::size_t block = std::strtoull(argv[3], nullptr, 10);
+    auto block = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     std::vector<char> buffer(block, ' ');
     if (std::strcmp(argv[1], "write") == 0) {
         unsigned long long left = std::strtoull(argv[2], nullptr, 10);

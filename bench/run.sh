@@ -6,6 +6,7 @@
 #   through a pipe: pelkorn FILE | cat  against  cat TEXT | cat
 #   to a file:      pelkorn FILE > new  against  blockio writing as many bytes
 #                   from memory in 1 MiB writes (the write limit)
+#   the header walk over 8 Mi empty chunks  against  cat of that file
 #   peak memory of a dump into a file and of a 4 GiB data chunk
 #   Windows, where Wine is installed: writes per dump, and the dump against a
 #   plain 64 KiB ReadFile/WriteFile copy of its text
@@ -79,6 +80,15 @@ header "through a pipe, into cat > /dev/null" "pelkorn" "cat of text"
 compare "16-bit stereo, 10 min" /dev/null "$pelkorn $work/s16.wav | cat" "cat $work/s16.txt | cat"
 compare "8-bit stereo, 10 min" /dev/null "$pelkorn $work/s8.wav | cat" "cat $work/s16.txt | cat"
 compare "16-bit stereo, 300 frames" /dev/null "$pelkorn $work/tiny.wav | cat" "cat $work/tiny.txt | cat"
+
+# 8 Mi empty chunks (64 MiB of zero bytes: id 0, size 0) before "fmt " and
+# "data": the header walk should cost what reading the file costs.
+{ printf 'RIFF\xff\xff\xff\xffWAVE'; head -c $((64 << 20)) /dev/zero
+  printf 'fmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\x04\0\0\0\x01\0\x02\0'
+} > "$work/empty-chunks.wav"
+header "header walk over 8 Mi empty chunks" "pelkorn" "cat of file"
+compare "64 MiB of chunks of size 0" /dev/null "$pelkorn $work/empty-chunks.wav" "cat $work/empty-chunks.wav"
+rm -f "$work/empty-chunks.wav"
 
 header "to a new file ($bytes bytes)" "pelkorn" "write limit"
 compare "16-bit stereo, 10 min" "$work/out.txt" "$pelkorn $work/s16.wav" "$build/blockio write $bytes 1048576"

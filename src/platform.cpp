@@ -144,7 +144,8 @@ WavName wavNameFromArg(const char* arg)
 // writes to it still fail, as writes to a closed stream should.
 int wavStandardStreamsPrepare()
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+        return -1;
     // The lowest free descriptor is the closed one: those below it are open.
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)

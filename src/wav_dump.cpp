@@ -170,7 +170,8 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     }
     // The data is read a block at a time straight into the dump's own
     // buffer; stdio's buffer would only split each read in two.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    // A stream that keeps its buffer reads the same bytes, only slower.
+    static_cast<void>(std::setvbuf(file.get(), nullptr, _IONBF, 0));
     if (wavDataWrite(file.get(), dataOffset, dataSize, bytesPerSample) != 0) {
         // "wavDataWriteでエラー発生.\n"
         wavSay(WavStream::Out, {"wavDataWrite\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n"});

@@ -93,7 +93,7 @@ std::string lines(const std::vector<int>& values)
     std::string out;
     char line[64];
     for (size_t i = 0; i + 1 < values.size(); i += 2) {
-        std::snprintf(line, sizeof line, "%8d%8d\n", values[i], values[i + 1]);
+        EXPECT_GT(std::snprintf(line, sizeof line, "%8d%8d\n", values[i], values[i + 1]), 0);
         out += line;
     }
     return out;
@@ -161,10 +161,10 @@ void make(const Fixture& f)
     std::FILE* out = std::fopen(f.name.c_str(), "wb");
 #endif
     ASSERT_NE(out, nullptr);
-    std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
+    ASSERT_EQ(std::fwrite(f.bytes.data(), 1, f.bytes.size(), out), f.bytes.size());
     if (!f.tail.empty()) {
         wavSeek(out, f.tailAt);
-        std::fwrite(f.tail.data(), 1, f.tail.size(), out);
+        ASSERT_EQ(std::fwrite(f.tail.data(), 1, f.tail.size(), out), f.tail.size());
     }
     ASSERT_EQ(std::fclose(out), 0);
 }
@@ -272,11 +272,19 @@ int shell(const std::string& line, bool* hung)
 #endif
 }
 
+// What runs the tool where the machine cannot run it itself (qemu-user for a
+// 32-bit build on a kernel without 32-bit support), or nothing.
+std::string emulator()
+{
+    const char* e = std::getenv("PELKORN_EMULATOR");  // NOLINT(concurrency-mt-unsafe): never set
+    return e != nullptr && *e != '\0' ? std::string(e) + " " : "";
+}
+
 Outcome run(const std::string& prefix, const std::string& args, const fs::path& program = tool())
 {
     std::u8string path = program.u8string();
-    std::string line = prefix + "\"" + std::string(path.begin(), path.end()) + "\" " + args +
-                       " > stdout.txt 2> stderr.txt";
+    std::string line = prefix + emulator() + "\"" + std::string(path.begin(), path.end()) + "\" " +
+                       args + " > stdout.txt 2> stderr.txt";
     bool hung = false;
     int code = shell(line, &hung);
     if (hung)
@@ -500,7 +508,7 @@ std::vector<Case> cases()
         // still gets every byte.
         {"NonBlockingOutputSlowReader", {{"in.wav", threeBlocksFile}},
          "in.wav | { sleep 0.3; cat; }", lines(threeBlocks), "", 0,
-         "\"$PELKORN_TESTS\" --nonblocking-stdout "},
+         "$PELKORN_EMULATOR \"$PELKORN_TESTS\" --nonblocking-stdout "},
 
         // Standard streams closed by the parent. The input file must not take
         // their place; a closed standard output cannot be written.
@@ -524,7 +532,7 @@ std::vector<Case> cases()
                 for (bool whole : {true, false}) {
                     std::string samples = bits == 8 ? bytes(range(0, 255)) : samples16(range(-4, 3));
                     if (several)
-                        samples = bits == 8 ? std::string(65536 * 4, 'x') : many + many;
+                        samples = bits == 8 ? std::string(std::size_t{65536} * 4, 'x') : many + many;
                     std::uint32_t declared = uint32_t(samples.size() + (whole ? 0 : 4));
                     std::vector<Fixture> files = {{"in.wav", riff(chunk("fmt ", fmtBody(uint16_t(bits))) +
                                                                   chunk("data", declared, samples))}};
@@ -606,7 +614,7 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
         ASSERT_NO_FATAL_FAILURE(make(file));
         Outcome r = run("{ ulimit -t 2; ", "in.wav; echo $? > status.txt; } | head -c 100");
         EXPECT_EQ(r.out, text.substr(0, 100));
-        EXPECT_EQ(std::atoi(slurp("status.txt").c_str()), expected);
+        EXPECT_EQ(std::strtol(slurp("status.txt").c_str(), nullptr, 10), expected);
     }
 }
 #endif
@@ -669,7 +677,7 @@ TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
 #else
     int result = wavDump(wavNameFromArg("gone.wav"), 16, 44, 4);
 #endif
-    std::fflush(stdout);
+    ASSERT_EQ(std::fflush(stdout), 0);
     // The capture reads its file back as text, so "\n" here on every platform.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "gone.wav" + sjis(" をオープンできません.\n"));
     EXPECT_EQ(result, -1);
@@ -695,14 +703,16 @@ int writeCorpus(const fs::path& folder)
 int main(int argc, char* argv[])
 {
 #ifndef _WIN32
-    // --nonblocking-stdout PROGRAM ARGS...: runs the program with standard
-    // output non-blocking, as some parents leave it.
+    // --nonblocking-stdout PROGRAM ARGS...: runs the program (found on the
+    // PATH, like an emulator) with standard output non-blocking, as some
+    // parents leave it.
     if (argc > 2 && std::string(argv[1]) == "--nonblocking-stdout") {
         ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
-        ::execv(argv[2], argv + 2);
+        ::execvp(argv[2], argv + 2);
         return 127;
     }
-    ::setenv("PELKORN_TESTS", fs::absolute(argv[0]).c_str(), 1);
+    // No thread has started yet.
+    ::setenv("PELKORN_TESTS", fs::absolute(argv[0]).c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
 #endif
     testing::InitGoogleTest(&argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--write-corpus")

@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # tools/deps.sh [all]: installs the Debian packages that building pelkorn and
 # running its tests need, only those that are missing (as root, then). With
-# "all", also what CI's other workflows need: clang for the fuzz preset, and
-# mingw-w64, Wine and a Japanese locale for the windows preset.
+# "all", also what CI's other workflows and checks need: clang for the fuzz
+# preset, the 32-bit cross compiler and C library for the i686 preset,
+# mingw-w64, Wine and a Japanese locale for the windows preset, clang-format
+# and clang-tidy, and gnuplot for the plot of the example.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev   # the build and the tests
@@ -13,7 +15,10 @@ packages=(
 if [ "${1:-}" = all ]; then
   packages+=(
     clang libclang-rt-14-dev                        # the fuzz preset
+    g++-i686-linux-gnu libc6-i386 qemu-user        # the i686 preset
     g++-mingw-w64-x86-64-posix wine64 locales       # the windows preset
+    clang-format clang-tidy                         # the lint and format checks
+    gnuplot-nox                                     # the plot of the example
   )
 fi
 missing=()

@@ -69,7 +69,7 @@ inline std::string samples16(const std::vector<int>& values)
 inline std::string sine(std::uint16_t bitsPerSample, std::uint32_t frames)
 {
     std::string data;
-    data.reserve(frames * (bitsPerSample / 8u) * 2u);
+    data.reserve(std::size_t{frames} * (bitsPerSample / 8u) * 2u);
     const double step = 2 * 3.14159265358979323846 * 440 / 44100;
     for (std::uint32_t i = 0; i < frames; ++i) {
         for (double ratio : {1.0, 1.5}) {

@@ -11,6 +11,7 @@ static void usage()
     // 引数に <入力ファイル名> を指定してください.
     //
     // 例 : pelkorn  in.wav
+    // clang-format off
     wavSay(WavStream::Err, {
            "wav \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x65\x83\x4c"
            "\x83\x58\x83\x67\x82\xc5\x83\x5f\x83\x93\x83\x76\x82\xb5\x82"
@@ -21,6 +22,7 @@ static void usage()
            "\xb3\x82\xa2" ".\n"
            "\n"
            "\x97\xe1" " : pelkorn  in.wav\n"});
+    // clang-format on
 }
 
 // Windows hands wmain the command line in UTF-16, so that any name opens.

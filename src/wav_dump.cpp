@@ -13,6 +13,16 @@
 
 namespace {
 
+// The dump's messages, in Shift_JIS, to standard output after the lines.
+// (Kept as written: a formatter would put each literal on a line of its own.)
+// clang-format off
+// "%s をオープンできません.\n", after the name
+constexpr char kCannotOpen[] = " \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
+                               "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n";
+// "wavDataWriteでエラー発生.\n"
+constexpr char kDumpFailed[] = "wavDataWrite\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n";
+// clang-format on
+
 constexpr std::size_t kFieldWidth = 8;
 // Lines end the platform's way: the blocks go out untranslated.
 constexpr std::size_t kLineEndLength = sizeof kWavLineEnd - 1;
@@ -163,18 +173,15 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
     WavFile file = wavOpen(fileName);
     if (!file) {
-        // "%s をオープンできません.\n"
-        wavSay(WavStream::Out, {fileName.shown, " \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93"
-                               "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n"});
+        wavSay(WavStream::Out, {fileName.shown, kCannotOpen});
         return -1;
     }
     // The data is read a block at a time straight into the dump's own
-    // buffer; stdio's buffer would only split each read in two.
-    // A stream that keeps its buffer reads the same bytes, only slower.
+    // buffer; stdio's buffer would only split each read in two. (A stream
+    // that keeps its buffer reads the same bytes, only slower.)
     static_cast<void>(std::setvbuf(file.get(), nullptr, _IONBF, 0));
     if (wavDataWrite(file.get(), dataOffset, dataSize, bytesPerSample) != 0) {
-        // "wavDataWriteでエラー発生.\n"
-        wavSay(WavStream::Out, {"wavDataWrite\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n"});
+        wavSay(WavStream::Out, {kDumpFailed});
         return -1;
     }
     return 0;

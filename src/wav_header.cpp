@@ -8,6 +8,25 @@
 
 #include "pelkorn.h"
 
+// The scan's messages, in Shift_JIS, to standard error. (Kept as written: a
+// formatter would put each literal of a message on a line of its own.)
+// clang-format off
+// " %sをオープンできません.\n", after the name
+constexpr char kCannotOpen[] = "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
+                               "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n";
+// " %lld で読み込み失敗.\n", after the position
+constexpr char kReadFailed[] = " \x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n";
+// "'RIFF' フォーマットでない.\n"
+constexpr char kNotRiff[] = "'RIFF' \x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5"
+                            "\x82\xc8\x82\xa2" ".\n";
+// "'WAVE' が無い.\n"
+constexpr char kNoWave[] = "'WAVE' \x82\xaa\x96\xb3\x82\xa2" ".\n";
+// "'fmt ' チャンクが無い.\n"
+constexpr char kNoFmt[] = "'fmt ' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n";
+// "'data' チャンクが無い.\n"
+constexpr char kNoData[] = "'data' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n";
+// clang-format on
+
 static std::uint16_t le16(const unsigned char* b)
 {
     return static_cast<std::uint16_t>(b[0] | b[1] << 8);
@@ -52,31 +71,22 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
 {
     WavFile file = wavOpen(fileName);
     if (!file) {
-        // " %sをオープンできません.\n"
-        wavSay(WavStream::Err, {" ", fileName.shown,
-                                "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
-                                "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n"});
+        wavSay(WavStream::Err, {" ", fileName.shown, kCannotOpen});
         return -1;
     }
     std::FILE* f = file.get();
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
-        // " %lld で読み込み失敗.\n"
-        wavSay(WavStream::Err, {" ", std::to_string(wavTell(f)),
-                                " \x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8"
-                                "\x94\x73" ".\n"});
+        wavSay(WavStream::Err, {" ", std::to_string(wavTell(f)), kReadFailed});
         return -1;
     }
     if (!isId(riff, "RIFF")) {
-        // "'RIFF' フォーマットでない.\n"
-        wavSay(WavStream::Err, {"'RIFF' \x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5"
-                   "\x82\xc8\x82\xa2" ".\n"});
+        wavSay(WavStream::Err, {kNotRiff});
         return -1;
     }
     if (!isId(riff + 8, "WAVE")) {
-        // "'WAVE' が無い.\n"
-        wavSay(WavStream::Err, {"'WAVE' \x82\xaa\x96\xb3\x82\xa2" ".\n"});
+        wavSay(WavStream::Err, {kNoWave});
         return -1;
     }
 
@@ -99,9 +109,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
         std::uint32_t size = le32(chunk + 4);
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
-                // "'fmt ' チャンクが無い.\n"
-                wavSay(WavStream::Err, {"'fmt ' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3"
-                           "\x82\xa2" ".\n"});
+                wavSay(WavStream::Err, {kNoFmt});
                 return -1;
             }
             *dataOffset = body;
@@ -119,8 +127,6 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
         }
         header = wavNextChunk(f, body, size, &at);
     }
-    // "'data' チャンクが無い.\n"
-    wavSay(WavStream::Err, {"'data' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2"
-               ".\n"});
+    wavSay(WavStream::Err, {kNoData});
     return -1;
 }

@@ -361,6 +361,8 @@ std::vector<Case> cases()
     // Descriptor 4 writes into the FIFO "p", whose only reader has gone.
     const std::string readerGone = "exec 3<>p 4>p 3<&-; { ";
 
+    // A case a row or two, laid out by hand.
+    // clang-format off
     std::vector<Case> table = {
         // The command line.
         {"NoArgument", {}, "", "", usage(), -1},
@@ -520,6 +522,7 @@ std::vector<Case> cases()
         {"ClosedStderrMissingFile", {}, "missing.wav 2>&-; }", "", "", -1, "{ "},
 #endif
     };
+    // clang-format on
 #ifndef _WIN32
     // Each sample path through each early end of the output, in one block
     // and in several (64 KiB into /dev/full, the pipe's size into a FIFO),

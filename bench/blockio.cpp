@@ -23,7 +23,8 @@ static bool put(const char* data, std::size_t size)
 #ifdef _WIN32
     DWORD done = 0;
     return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data, static_cast<DWORD>(size), &done,
-                     nullptr) != 0 && done == size;
+                     nullptr) != 0 &&
+           done == size;
 #else
     while (size > 0) {
         ssize_t done = ::write(STDOUT_FILENO, data, size);
@@ -57,8 +58,8 @@ int main(int argc, char* argv[])
         return 0;
     }
 #ifdef _WIN32
-    HANDLE in = CreateFileA(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+    HANDLE in =
+        CreateFileA(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE)
         return 1;
     DWORD got = 0;

@@ -24,8 +24,14 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::remove(name);
 }
 
-static void BM_Dump8(benchmark::State& state) { dump(state, 8); }
-static void BM_Dump16(benchmark::State& state) { dump(state, 16); }
+static void BM_Dump8(benchmark::State& state)
+{
+    dump(state, 8);
+}
+static void BM_Dump16(benchmark::State& state)
+{
+    dump(state, 16);
+}
 BENCHMARK(BM_Dump8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump16)->Unit(benchmark::kMillisecond);
 

@@ -35,9 +35,9 @@ void wavBlocksWriteOne(WavBlocks& blocks, std::unique_lock<std::mutex>& lock)
     std::size_t i = blocks.written % 2;
     bool drop = blocks.outcome != WavOutcome::Written;
     lock.unlock();
-    WavOutcome outcome = drop ? WavOutcome::Written
-                              : wavWriteAll(blocks.sink, blocks.text.get() + i * blocks.blockSize,
-                                            blocks.size[i]);
+    WavOutcome outcome =
+        drop ? WavOutcome::Written
+             : wavWriteAll(blocks.sink, blocks.text.get() + i * blocks.blockSize, blocks.size[i]);
     lock.lock();
     if (blocks.outcome == WavOutcome::Written)
         blocks.outcome = outcome;
@@ -56,7 +56,7 @@ void wavBlocksRun(WavBlocks& blocks)
     }
 }
 
-} // namespace
+}  // namespace
 
 // A thread that cannot start costs only the overlap: the blocks are then
 // written in turn by the caller.

@@ -37,13 +37,13 @@ struct WavName {
 // sample, the file position of the "data" body and its declared size; on
 // failure prints a message to stderr (but for a short format block) and
 // returns -1.
-int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
-                  std::int64_t* dataOffset, std::uint32_t* dataSize);
+int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
+                  std::uint32_t* dataSize);
 
 // Prints the data chunk as lines of two 8-column numbers on stdout. Returns 0
 // after a complete dump, -1 (after a message on stdout) otherwise.
-int wavDump(const WavName& fileName, std::uint16_t bitsPerSample,
-            std::int64_t dataOffset, std::uint32_t dataSize);
+int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
+            std::uint32_t dataSize);
 
 // The platform layer.
 

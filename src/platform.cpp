@@ -10,10 +10,10 @@
 #include "pelkorn.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>
@@ -34,7 +34,7 @@ constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
 // A Windows console: small enough for every Windows the manifest names.
 [[maybe_unused]] constexpr std::size_t kConsoleBlock = std::size_t{16} << 10;
 
-} // namespace
+}  // namespace
 
 #ifdef _WIN32
 

@@ -103,13 +103,12 @@ int wavFramesPresent(std::FILE* file, std::uint64_t frames, std::size_t frameSiz
 // writes their lines, a block at a time: one read and one write a block.
 // Returns -1 at the first frame that does not arrive whole, after the lines
 // of all the frames before it.
-int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
-                   LinesFormat format)
+int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize, LinesFormat format)
 {
     // The block suits what standard output is; a small dump needs no more
     // than its own lines.
-    const std::size_t block = std::min<std::size_t>(
-        frames, std::max<std::size_t>(wavOutputBlockSize() / kLineLength, 1));
+    const std::size_t block =
+        std::min<std::size_t>(frames, std::max<std::size_t>(wavOutputBlockSize() / kLineLength, 1));
     auto in = std::make_unique_for_overwrite<unsigned char[]>(block * frameSize);
     WavBlocks blocks{wavStandardSink(WavStream::Out), block * kLineLength};
     // With a second core, the next block is read and formatted while the last
@@ -165,7 +164,7 @@ int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSiz
     return wavDataWrite16(file, dataSize);
 }
 
-} // namespace
+}  // namespace
 
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
             std::uint32_t dataSize)

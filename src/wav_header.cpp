@@ -66,8 +66,8 @@ static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32
     return next;
 }
 
-int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample,
-                  std::int64_t* dataOffset, std::uint32_t* dataSize)
+int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
+                  std::uint32_t* dataSize)
 {
     WavFile file = wavOpen(fileName);
     if (!file) {

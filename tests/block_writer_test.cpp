@@ -15,9 +15,9 @@ namespace {
 
 // How the scripted output behaves.
 struct Script {
-    std::size_t most = std::size_t(-1);  // bytes one write takes at most
-    int busyEvery = 0;                   // every n-th attempt finds it full
-    int interruptEvery = 0;              // every n-th attempt is interrupted
+    std::size_t most = std::size_t(-1);     // bytes one write takes at most
+    int busyEvery = 0;                      // every n-th attempt finds it full
+    int interruptEvery = 0;                 // every n-th attempt is interrupted
     std::size_t faultAt = std::size_t(-1);  // the fault comes once it holds this many bytes
     WavAttempt fault = WavAttempt::Failed;
 };
@@ -176,4 +176,4 @@ TEST(BlockWriter, HandOverTellsTheOutcomeAtOnceWithoutTheThread)
     EXPECT_EQ(sink.got.size(), kBlock + 1);
 }
 
-} // namespace
+}  // namespace

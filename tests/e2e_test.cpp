@@ -79,8 +79,14 @@ std::string usage()
                 "引数に <入力ファイル名> を指定してください.\n\n"
                 "例 : pelkorn  in.wav\n");
 }
-std::string cannotOpen(const std::string& name) { return " " + name + sjis("をオープンできません.\n"); }
-std::string readFailed(long long at) { return " " + std::to_string(at) + sjis(" で読み込み失敗.\n"); }
+std::string cannotOpen(const std::string& name)
+{
+    return " " + name + sjis("をオープンできません.\n");
+}
+std::string readFailed(long long at)
+{
+    return " " + std::to_string(at) + sjis(" で読み込み失敗.\n");
+}
 const std::string notRiff = sjis("'RIFF' フォーマットでない.\n");
 const std::string noWave = sjis("'WAVE' が無い.\n");
 const std::string noData = sjis("'data' チャンクが無い.\n");
@@ -225,8 +231,8 @@ int shell(const std::string& line, bool* hung)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &child)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &child)) {
         ADD_FAILURE() << "cannot start cmd.exe";
         return -2;
     }
@@ -316,7 +322,8 @@ protected:
 
 // How a message shows a file name: on Windows in code page 932, with '?' for
 // a character that it lacks; elsewhere the argument's own bytes.
-std::string shown([[maybe_unused]] const std::string& utf8, [[maybe_unused]] const std::string& windows)
+std::string shown([[maybe_unused]] const std::string& utf8,
+                  [[maybe_unused]] const std::string& windows)
 {
 #ifdef _WIN32
     return windows;
@@ -533,18 +540,23 @@ std::vector<Case> cases()
         for (bool gone : {true, false})
             for (bool several : {false, true})
                 for (bool whole : {true, false}) {
-                    std::string samples = bits == 8 ? bytes(range(0, 255)) : samples16(range(-4, 3));
+                    std::string samples =
+                        bits == 8 ? bytes(range(0, 255)) : samples16(range(-4, 3));
                     if (several)
-                        samples = bits == 8 ? std::string(std::size_t{65536} * 4, 'x') : many + many;
+                        samples =
+                            bits == 8 ? std::string(std::size_t{65536} * 4, 'x') : many + many;
                     std::uint32_t declared = uint32_t(samples.size() + (whole ? 0 : 4));
-                    std::vector<Fixture> files = {{"in.wav", riff(chunk("fmt ", fmtBody(uint16_t(bits))) +
-                                                                  chunk("data", declared, samples))}};
+                    std::vector<Fixture> files = {
+                        {"in.wav", riff(chunk("fmt ", fmtBody(uint16_t(bits))) +
+                                        chunk("data", declared, samples))}};
                     if (gone)
                         files.push_back({"p", "", Kind::Fifo});
-                    table.push_back({"Early"s + (gone ? "ReaderGone" : "FullOutput") + std::to_string(bits) +
-                                         (several ? "SeveralBlocks" : "OneBlock") + (whole ? "WholeData" : "ShortData"),
-                                     files, gone ? "in.wav >&4; }" : "in.wav > /dev/full; }", "", "",
-                                     gone && whole ? 0 : -1, gone ? readerGone : "{ "});
+                    table.push_back({"Early"s + (gone ? "ReaderGone" : "FullOutput") +
+                                         std::to_string(bits) +
+                                         (several ? "SeveralBlocks" : "OneBlock") +
+                                         (whole ? "WholeData" : "ShortData"),
+                                     files, gone ? "in.wav >&4; }" : "in.wav > /dev/full; }", "",
+                                     "", gone && whole ? 0 : -1, gone ? readerGone : "{ "});
                 }
 #endif
     return table;
@@ -557,12 +569,14 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 {
     if (actual == expected)
         return testing::AssertionSuccess();
-    size_t at = size_t(std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end())
-                           .first - actual.begin());
+    size_t at =
+        size_t(std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+               actual.begin());
     size_t from = at < 40 ? 0 : at - 40;
     return testing::AssertionFailure()
            << "differ at byte " << at << " (" << actual.size() << " bytes, expected "
-           << expected.size() << ")\n    actual: " << testing::PrintToString(actual.substr(from, 80))
+           << expected.size()
+           << ")\n    actual: " << testing::PrintToString(actual.substr(from, 80))
            << "\n  expected: " << testing::PrintToString(expected.substr(from, 80));
 }
 
@@ -609,7 +623,9 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
         int status;
     } runs[] = {
         {{"in.wav", riff(fmt16 + chunk("data", data))}, lines(values), 0},
-        {{"in.wav", riff(fmt16 + chunk("data", uint32_t(data.size() + 4), data))}, lines(values), status(-1)},
+        {{"in.wav", riff(fmt16 + chunk("data", uint32_t(data.size() + 4), data))},
+         lines(values),
+         status(-1)},
         {{"in.wav", huge, Kind::File, 44 + 0xFFFFFFFBLL, "\0"s}, lines(std::vector(14, 0)), 0},
     };
     for (const auto& [file, text, expected] : runs) {
@@ -682,11 +698,12 @@ TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
 #endif
     ASSERT_EQ(std::fflush(stdout), 0);
     // The capture reads its file back as text, so "\n" here on every platform.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "gone.wav" + sjis(" をオープンできません.\n"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "gone.wav" + sjis(" をオープンできません.\n"));
     EXPECT_EQ(result, -1);
 }
 
-} // namespace
+}  // namespace
 
 // Writes the small files of the cases as a seed corpus for the fuzzer.
 int writeCorpus(const fs::path& folder)

@@ -45,8 +45,8 @@ inline std::string fmtBody(std::uint16_t bitsPerSample, std::uint16_t channels =
 // The file header and the chunks after it; the RIFF size is the true one.
 inline std::string riff(std::string_view chunks, std::string_view form = "WAVE")
 {
-    return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) +
-           std::string(form) + std::string(chunks);
+    return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + std::string(form) +
+           std::string(chunks);
 }
 
 // The usual 44-byte header and `data` as the sample bytes.
@@ -83,4 +83,4 @@ inline std::string sine(std::uint16_t bitsPerSample, std::uint32_t frames)
     return wav(bitsPerSample, data);
 }
 
-} // namespace wavw
+}  // namespace wavw

@@ -433,6 +433,17 @@ std::vector<Case> cases()
         {"ZeroSizeChunksRun", {{"in.wav", riff(zeroChunks + fmt16 + data4)}}, "in.wav",
          data4Lines, "", 0},
         {"ZeroSizeData", {{"in.wav", riff(fmt16 + chunk("data", ""))}}, "in.wav", "", "", 0},
+        // Each kind of chunk empty, at each place it can take. The format
+        // block is 16 bytes whatever "fmt " declares, so an empty one reads
+        // the next header and body.
+        {"EmptyChunkFirst", {{"in.wav", riff(chunk("JUNK", "") + fmt16 + data4)}}, "in.wav", data4Lines, "", 0},
+        {"EmptyChunkAfterFmt", {{"in.wav", riff(fmt16 + chunk("JUNK", "") + data4)}}, "in.wav", data4Lines, "", 0},
+        {"EmptyChunkLast", {{"in.wav", riff(fmt16 + data4 + chunk("JUNK", ""))}}, "in.wav", data4Lines, "", 0},
+        {"EmptyFmtFirst", {{"in.wav", riff(chunk("fmt ", "") + fmt16 + data4)}}, "in.wav", data4Lines, "", 0},
+        {"EmptyFmtBeforeData", {{"in.wav", riff(chunk("fmt ", "") + data4)}}, "in.wav", "", "", -1},
+        {"EmptyFmtLast", {{"in.wav", riff(fmt16 + data4 + chunk("fmt ", ""))}}, "in.wav", data4Lines, "", 0},
+        {"EmptyDataFirst", {{"in.wav", riff(chunk("data", "") + fmt16 + data4)}}, "in.wav", "", noFmt, -1},
+        {"EmptyDataBeforeData", {{"in.wav", riff(fmt16 + chunk("data", "") + data4)}}, "in.wav", "", "", 0},
         {"NoDataChunk", {{"in.wav", riff(fmt16 + chunk("LIST", "abcd"))}}, "in.wav", "", noData, -1},
         {"NoChunks", {{"in.wav", riff("")}}, "in.wav", "", noData, -1},
         {"DataBeforeFmt", {{"in.wav", riff(data4 + fmt16)}}, "in.wav", "", noFmt, -1},
@@ -530,6 +541,28 @@ std::vector<Case> cases()
 #endif
     };
     // clang-format on
+    // The smallest whole file cut at every length inside and just past each
+    // record the scan reads: the 12-byte file header (0 to 12), the "fmt "
+    // header (to 20), the format block (to 36), the "data" header (to 44),
+    // then inside the data.
+    const std::string whole = riff(fmt16 + data4);
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        Case c{"CutAt" + std::to_string(length),
+               {{"in.wav", whole.substr(0, length)}},
+               "in.wav",
+               "",
+               "",
+               -1};
+        if (length < 12)
+            c.err = readFailed(static_cast<long long>(length));
+        else if (length < 20 || (length >= 36 && length < 44))
+            c.err = noData;  // a header cut short ends the walk
+        else if (length >= 44)
+            c.out = dumpFailed;  // no whole frame of the 4 declared bytes
+        // From 20 to 35 the format block is short: no message at all.
+        table.push_back(c);
+    }
+
 #ifndef _WIN32
     // Each sample path through each early end of the output, in one block
     // and in several (64 KiB into /dev/full, the pipe's size into a FIFO),

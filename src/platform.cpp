@@ -120,8 +120,11 @@ WavSink wavStandardSink(WavStream stream)
             // A PIPE_NOWAIT pipe whose reader is away takes nothing, and says
             // it succeeded.
             return {done, done > 0 ? WavAttempt::Done : WavAttempt::Busy};
+        // The reader has closed its end: "broken", "being closed" or "not
+        // connected", as the pipe and the system have it (Wine says the last).
         DWORD error = GetLastError();
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA)
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+            error == ERROR_PIPE_NOT_CONNECTED)
             return {done, WavAttempt::ReaderGone};
         return {done, WavAttempt::Failed};
     };

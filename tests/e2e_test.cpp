@@ -683,6 +683,52 @@ TEST(Windows, CodePageIsTheLocales)
     EXPECT_EQ(GetACP(), std::string_view(locale).starts_with("ja_JP") ? 932u : 1252u) << locale;
 }
 
+// A reader gone before the first write: the pipe's read end is closed before
+// the tool starts. The status is the one the data gives, in one block and in
+// several.
+TEST_F(InFolder, ReaderGoneKeepsTheStatusOnWindows)
+{
+    enter("ReaderGoneWindows");
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
+    const std::string many = samples16(range(-32768, 32767));
+    const struct {
+        std::string name;
+        std::string file;
+        DWORD status;
+    } runs[] = {
+        {"one block, whole data", ok16, 0},
+        {"one block, short data", riff(fmt16 + chunk("data", 16, samples16({1, 2}))), DWORD(-1)},
+        {"several blocks, whole data", riff(fmt16 + chunk("data", many)), 0},
+        {"several blocks, short data", riff(fmt16 + chunk("data", uint32_t(many.size() + 4), many)),
+         DWORD(-1)},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        fs::remove("in.wav");
+        ASSERT_NO_FATAL_FAILURE(make({"in.wav", r.file}));
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+        CloseHandle(readEnd);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+        std::wstring command = L"\"" + tool().wstring() + L"\" in.wav";
+        PROCESS_INFORMATION child{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &child));
+        CloseHandle(writeEnd);
+        ASSERT_EQ(WaitForSingleObject(child.hProcess, kLivenessSeconds * 1000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        GetExitCodeProcess(child.hProcess, &code);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        EXPECT_EQ(code, r.status);
+    }
+}
+
 // A failure's status is -1, all 32 bits set, as a Windows console shows it.
 TEST_F(InFolder, ConsoleSeesMinusOne)
 {

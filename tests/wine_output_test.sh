@@ -1,0 +1,30 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# wine_output_test.sh WINE FOLDER: runs pelkorn.exe from FOLDER under Wine
+# with standard output on a Unix pipe whose reader leaves early, and on
+# /dev/full, and checks the status: a reader that leaves keeps the status the
+# data gives (Wine reports a Unix pipe's EPIPE as "pipe not connected"); an
+# output that cannot be written fails the dump.
+set -eu
+wine=$1
+bin=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$wine" "$bin/wavgen.exe" whole.wav 16 100000 > /dev/null
+head -c 100000 whole.wav > short.wav  # the data chunk claims more than this
+fail=0
+check() {  # NAME EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAILED: $1: status $3, expected $2"; fail=1; fi
+}
+# dump FILE: pelkorn.exe FILE into a reader that leaves after 100 bytes;
+# prints its status.
+dump() {
+    { s=0; "$wine" "$bin/pelkorn.exe" "$1" || s=$?; echo "$s" > status; } | head -c 100 > /dev/null
+    cat status
+}
+check "reader gone, whole data" 0 "$(dump whole.wav)"
+check "reader gone, short data" 255 "$(dump short.wav)"
+status=0; "$wine" "$bin/pelkorn.exe" whole.wav > /dev/full || status=$?
+check "full output, whole data" 255 "$status"
+exit $fail

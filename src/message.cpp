@@ -18,5 +18,7 @@ void wavSay(WavStream stream, std::initializer_list<std::string_view> parts)
             else
                 out += c;
         }
-    wavWriteAll(wavStandardSink(stream), out.data(), out.size());
+    // A message that cannot be written has nowhere else to go; the status
+    // says what matters.
+    static_cast<void>(wavWriteAll(wavStandardSink(stream), out.data(), out.size()));
 }

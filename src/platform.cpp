@@ -169,6 +169,7 @@ WavFile wavOpen(const WavName& fileName)
     std::FILE* f = nullptr;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // O_NONBLOCK only guarded the open; reads of the file must block.
+        // (A regular file ignores the flag, so a failure here changes nothing.)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         f = ::fdopen(fd, "rb");
     }

@@ -6,8 +6,19 @@
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "pelkorn.h"
 #include "wav_writer.h"
+
+// The null device on a descriptor of its own, opened while standard output
+// is still open, so that it can never take standard output's place.
+static int nullDevice()
+{
+    static const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return null;
+}
 
 static void dump(benchmark::State& state, std::uint16_t bits)
 {
@@ -18,8 +29,11 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::fwrite(file.data(), 1, file.size(), out);
     std::fclose(out);
     std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - 44);
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A whole dump closes standard output: each gets the null device again.
+        dup2(nullDevice(), STDOUT_FILENO);
         benchmark::DoNotOptimize(wavDump(wavNameFromArg(name), bits, 44, dataSize));
+    }
     state.SetItemsProcessed(state.iterations() * frames);
     std::remove(name);
 }
@@ -39,7 +53,7 @@ int main(int argc, char** argv)
 {
     // The lines go to the null device, the report to standard error.
     benchmark::Initialize(&argc, argv);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || nullDevice() < 0)
         return 1;
     benchmark::ConsoleReporter reporter;
     reporter.SetOutputStream(&std::cerr);

@@ -2,12 +2,14 @@
 // Standard output's writer: see block_writer.h.
 #include "block_writer.h"
 
-#include <system_error>
+#include <new>
 
 WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size)
 {
     while (size > 0) {
         WavAttemptResult r = sink.write(text, size);
+        if (r.bytes > size)
+            return WavOutcome::Failed;
         // A short write goes on from where it stopped.
         text += r.bytes;
         size -= r.bytes;
@@ -60,15 +62,18 @@ void wavBlocksRun(WavBlocks& blocks)
 
 // A thread that cannot start costs only the overlap: the blocks are then
 // written in turn by the caller.
-void wavBlocksStart(WavBlocks& blocks, bool overlap)
+int wavBlocksStart(WavBlocks& blocks, bool overlap)
 {
-    blocks.text = std::make_unique_for_overwrite<char[]>(2 * blocks.blockSize);
+    blocks.text.reset(new (std::nothrow) char[2 * blocks.blockSize]);
+    if (!blocks.text)
+        return -1;
     if (!overlap || std::thread::hardware_concurrency() < 2)
-        return;
+        return 0;
     try {
         blocks.thread = std::thread(wavBlocksRun, std::ref(blocks));
-    } catch (const std::system_error&) {  // the standard's only way to say no
+    } catch (...) {  // std::system_error, or std::bad_alloc for the thread's own state
     }
+    return 0;
 }
 
 char* wavBlocksTake(WavBlocks& blocks)
@@ -100,5 +105,12 @@ WavOutcome wavBlocksEnd(WavBlocks& blocks)
         blocks.changed.notify_all();
         blocks.thread.join();
     }
+    return blocks.outcome;
+}
+
+WavOutcome wavBlocksClose(WavBlocks& blocks)
+{
+    if (blocks.outcome == WavOutcome::Written && blocks.sink.close() != 0)
+        blocks.outcome = WavOutcome::Failed;
     return blocks.outcome;
 }

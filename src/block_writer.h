@@ -27,17 +27,21 @@ struct WavAttemptResult {
     WavAttempt attempt;
 };
 
-// An output: one attempt to write, and a wait until it can take more.
+// An output: one attempt to write, a wait until it can take more, and the
+// close after the last byte (0, or -1 when the output reports a failure there).
 struct WavSink {
     std::function<WavAttemptResult(const char* text, std::size_t size)> write;
     std::function<void()> wait;
+    std::function<int()> close;
 };
 
 // How writing ended. A reader that leaves has chosen to stop; a failed output
 // is a dump that failed.
 enum class WavOutcome { Written, ReaderGone, Failed };
 
-// Writes all of the text, through short writes, interruptions and waits.
+// Writes all of the text, through short writes, interruptions and waits. An
+// output that claims more bytes than it was given has failed: nothing tells
+// which of them went out.
 WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size);
 
 // Two blocks of text, filled and written in turn. With a thread, the caller
@@ -59,8 +63,9 @@ struct WavBlocks {
 };
 
 // Makes the two blocks, and starts the thread when `overlap` asks for it and
-// there is a second core to run it.
-void wavBlocksStart(WavBlocks& blocks, bool overlap);
+// there is a second core to run it. Returns -1, with no thread, when there is
+// no memory for the blocks.
+int wavBlocksStart(WavBlocks& blocks, bool overlap);
 
 // The next block to fill, once it has been written.
 char* wavBlocksTake(WavBlocks& blocks);
@@ -72,3 +77,9 @@ WavOutcome wavBlocksGive(WavBlocks& blocks, std::size_t size);
 // Waits until every block handed over is written or dropped, so that a
 // message printed next follows the lines. Returns the final outcome.
 WavOutcome wavBlocksEnd(WavBlocks& blocks);
+
+// After the end, when nothing more will be written: closes the output if every
+// block went out, since some outputs (NFS, FUSE, a disk quota) report a failed
+// write only at the close. Returns the final outcome, Failed if the close
+// failed.
+WavOutcome wavBlocksClose(WavBlocks& blocks);

@@ -7,22 +7,7 @@
 
 static void usage()
 {
-    // wav ファイルをテキストでダンプします.
-    // 引数に <入力ファイル名> を指定してください.
-    //
-    // 例 : pelkorn  in.wav
-    // clang-format off
-    wavSay(WavStream::Err, {
-           "wav \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x65\x83\x4c"
-           "\x83\x58\x83\x67\x82\xc5\x83\x5f\x83\x93\x83\x76\x82\xb5\x82"
-           "\xdc\x82\xb7" ".\n"
-           "\x88\xf8\x90\x94\x82\xc9" " <"
-           "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc" "> "
-           "\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82"
-           "\xb3\x82\xa2" ".\n"
-           "\n"
-           "\x97\xe1" " : pelkorn  in.wav\n"});
-    // clang-format on
+    wavSay(WavMessage::Usage);
 }
 
 // Windows hands wmain the command line in UTF-16, so that any name opens.

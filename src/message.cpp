@@ -1,24 +1,129 @@
 // SPDX-License-Identifier: MIT
-// Messages: each goes to its standard stream as one write, the way the lines
-// do, so that what the stream shows does not depend on a C runtime's
-// conversions.
-#include <initializer_list>
+// Messages: every text the tool says, each in its two forms side by side, and
+// the one write that puts a message on its stream. Programs, scripts and logs
+// that capture a stream get the Shift_JIS bytes; a person at a terminal gets
+// the same text in the terminal's own encoding.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "pelkorn.h"
 
-void wavSay(WavStream stream, std::initializer_list<std::string_view> parts)
+namespace {
+
+struct Entry {
+    WavMessage message;
+    WavText text;
+};
+
+// The Shift_JIS bytes are escapes, each run closed before a plain character;
+// the UTF-8 text below them is what they say. (Kept as written: a formatter
+// would put each literal on a line of its own.)
+// clang-format off
+constexpr Entry kMessages[] = {
+    {WavMessage::Usage, {WavStream::Err,
+     "wav \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xc5"
+     "\x83\x5f\x83\x93\x83\x76\x82\xb5\x82\xdc\x82\xb7" ".\n"
+     "\x88\xf8\x90\x94\x82\xc9" " <" "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc" "> "
+     "\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" ".\n"
+     "\n"
+     "\x97\xe1" " : pelkorn  in.wav\n",
+     "wav ファイルをテキストでダンプします.\n"
+     "引数に <入力ファイル名> を指定してください.\n"
+     "\n"
+     "例 : pelkorn  in.wav\n"}},
+    {WavMessage::CannotOpen, {WavStream::Err,
+     " %s" "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
+     " %sをオープンできません.\n"}},
+    {WavMessage::ReadFailed, {WavStream::Err,
+     " %s " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
+     " %s で読み込み失敗.\n"}},
+    {WavMessage::NotRiff, {WavStream::Err,
+     "'RIFF' " "\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5\x82\xc8\x82\xa2" ".\n",
+     "'RIFF' フォーマットでない.\n"}},
+    {WavMessage::NoWave, {WavStream::Err,
+     "'WAVE' " "\x82\xaa\x96\xb3\x82\xa2" ".\n",
+     "'WAVE' が無い.\n"}},
+    {WavMessage::NoFmt, {WavStream::Err,
+     "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
+     "'fmt ' チャンクが無い.\n"}},
+    {WavMessage::NoData, {WavStream::Err,
+     "'data' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
+     "'data' チャンクが無い.\n"}},
+    {WavMessage::OutputIsInput, {WavStream::Err,
+     "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc6\x8f\x6f\x97\xcd\x83\x74\x83\x40"
+     "\x83\x43\x83\x8b\x82\xaa\x93\xaf\x82\xb6\x82\xc5\x82\xb7" ".\n",
+     "入力ファイルと出力ファイルが同じです.\n"}},
+    {WavMessage::DumpCannotOpen, {WavStream::Out,
+     "%s " "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
+     "%s をオープンできません.\n"}},
+    {WavMessage::DumpFailed, {WavStream::Out,
+     "wavDataWrite" "\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n",
+     "wavDataWriteでエラー発生.\n"}},
+};
+// clang-format on
+
+constexpr bool wavInOrder()
+{
+    for (std::size_t i = 0; i < std::size(kMessages); ++i)
+        if (static_cast<std::size_t>(kMessages[i].message) != i)
+            return false;
+    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::DumpFailed) + 1;
+}
+static_assert(wavInOrder(), "one entry per message, in the enumeration's order");
+
+// The text with `value` in place of its "%s" and each "\n" ending a line the
+// platform's way.
+std::string wavCompose(std::string_view text, std::string_view value)
 {
     std::string out;
-    for (std::string_view part : parts)
-        for (char c : part) {
-            if (c == '\n')
-                out += kWavLineEnd;
-            else
-                out += c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 2) == "%s") {
+            out += value;
+            ++i;
+        } else if (text[i] == '\n') {
+            out += kWavLineEnd;
+        } else {
+            out += text[i];
         }
+    }
+    return out;
+}
+
+// `shown` goes where the bytes are kept, `typed` where a person reads them.
+void wavSayWith(WavMessage message, std::string_view shown, std::string_view typed)
+{
+    WavText text = wavMessageText(message);
     // A message that cannot be written has nowhere else to go; the status
     // says what matters.
-    static_cast<void>(wavWriteAll(wavStandardSink(stream), out.data(), out.size()));
+    if (wavStreamShowsText(text.stream)) {
+        static_cast<void>(wavShowText(text.stream, wavCompose(text.utf8, typed)));
+    } else {
+        std::string out = wavCompose(text.sjis, shown);
+        static_cast<void>(wavWriteAll(wavStandardSink(text.stream), out.data(), out.size()));
+    }
+}
+
+}  // namespace
+
+WavText wavMessageText(WavMessage message)
+{
+    return kMessages[static_cast<std::size_t>(message)].text;
+}
+
+void wavSay(WavMessage message)
+{
+    wavSayWith(message, {}, {});
+}
+
+void wavSay(WavMessage message, const WavName& name)
+{
+    wavSayWith(message, name.shown, name.typed);
+}
+
+void wavSay(WavMessage message, std::int64_t number)
+{
+    std::string digits = std::to_string(number);
+    wavSayWith(message, digits, digits);
 }

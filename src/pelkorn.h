@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,11 +25,14 @@ using WavChar = char;
 inline constexpr char kWavLineEnd[] = "\n";
 #endif
 
-// A file name from the command line: what the platform opens, and the bytes a
-// message shows (the argument itself on POSIX, code page 932 on Windows).
+// A file name from the command line: what the platform opens, the bytes a
+// message puts into a file or a pipe (the argument itself on POSIX, code page
+// 932 on Windows), and the name as typed, for a terminal (the argument itself
+// on POSIX, UTF-8 on Windows).
 struct WavName {
     const WavChar* path;
     std::string shown;
+    std::string typed;
 };
 
 // Reads the header of fileName. On success returns 0 and sets the bits per
@@ -44,6 +46,41 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
 // after a complete dump, -1 (after a message on stdout) otherwise.
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
             std::uint32_t dataSize);
+
+// Messages (message.cpp).
+
+enum class WavStream { Out, Err };
+
+enum class WavMessage {
+    Usage,
+    CannotOpen,  // the scan cannot open the file
+    ReadFailed,  // the 12-byte file header is short
+    NotRiff,
+    NoWave,
+    NoFmt,
+    NoData,
+    OutputIsInput,   // standard output is the input file itself
+    DumpCannotOpen,  // the dump cannot open the file again
+    DumpFailed,      // the last
+};
+
+// A message's text in its two forms: the Shift_JIS bytes that files and pipes
+// get, and the UTF-8 text that a terminal shows. "%s" stands for the file name
+// or the number that the message inserts.
+struct WavText {
+    WavStream stream;
+    std::string_view sjis;
+    std::string_view utf8;
+};
+
+WavText wavMessageText(WavMessage message);
+
+// Writes a message to its stream in one write, in the form that the stream's
+// reader needs, "\n" ending its lines the platform's way. Nothing is done
+// about a failure: the exit status tells it, where it counts.
+void wavSay(WavMessage message);
+void wavSay(WavMessage message, const WavName& name);
+void wavSay(WavMessage message, std::int64_t number);
 
 // The platform layer.
 
@@ -74,13 +111,17 @@ std::int64_t wavLength(std::FILE* file);
 // standard output is.
 std::size_t wavOutputBlockSize();
 
-enum class WavStream { Out, Err };
-
 // A standard stream as the writer's sink: its bytes go out as they are, with
-// no line-end translation.
+// no line-end translation. Its close is the stream's own.
 WavSink wavStandardSink(WavStream stream);
 
-// Writes a message made of its parts, "\n" ending its lines the platform's
-// way, in one write. Nothing is done about a failure: the exit status tells
-// it, where it counts.
-void wavSay(WavStream stream, std::initializer_list<std::string_view> parts);
+// Whether a person reads the stream: a terminal in a UTF-8 locale on POSIX,
+// any console on Windows. Such a stream is given text, not Shift_JIS bytes.
+bool wavStreamShowsText(WavStream stream);
+
+// Writes UTF-8 text to a stream that shows text, in one write: as it is on
+// POSIX, as UTF-16 on a Windows console.
+WavOutcome wavShowText(WavStream stream, std::string_view utf8);
+
+// Whether standard output is this very file.
+bool wavIsStandardOutput(std::FILE* file);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "pelkorn.h"
 
@@ -16,8 +18,11 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,20 +43,27 @@ constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
 
 #ifdef _WIN32
 
-// Messages show the name in code page 932, the tool's own, whatever the
-// system's ANSI code page. No best-fit mapping: a character that code page
-// lacks shows as '?', never as a look-alike such as '\' for U+00A5.
+// The name in a code page: `flags` and `fallback` as WideCharToMultiByte has them.
+static std::string wavNarrow(const wchar_t* wide, UINT codePage, DWORD flags, const char* fallback)
+{
+    std::string out;
+    int size = WideCharToMultiByte(codePage, flags, wide, -1, nullptr, 0, fallback, nullptr);
+    if (size > 1) {
+        out.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(codePage, flags, wide, -1, out.data(), size, fallback, nullptr);
+        out.pop_back();  // the terminator
+    }
+    return out;
+}
+
+// Captured messages show the name in code page 932, the tool's own, whatever
+// the system's ANSI code page. No best-fit mapping: a character that code page
+// lacks shows as '?', never as a look-alike such as '\' for U+00A5. A console
+// shows the name as typed.
 WavName wavNameFromArg(const wchar_t* arg)
 {
-    WavName name{arg, {}};
-    int size = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, arg, -1, nullptr, 0, "?", nullptr);
-    if (size > 1) {
-        name.shown.resize(static_cast<std::size_t>(size));
-        WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, arg, -1, name.shown.data(), size, "?",
-                            nullptr);
-        name.shown.pop_back();  // the terminator
-    }
-    return name;
+    return {arg, wavNarrow(arg, 932, WC_NO_BEST_FIT_CHARS, "?"),
+            wavNarrow(arg, CP_UTF8, 0, nullptr)};
 }
 
 // A reader that leaves makes WriteFile fail; there is no signal to ignore.
@@ -88,9 +100,14 @@ std::int64_t wavLength(std::FILE* file)
     return _fstat64(_fileno(file), &st) == 0 ? st.st_size : -1;
 }
 
+static int wavStdFd(WavStream stream)
+{
+    return stream == WavStream::Out ? 1 : 2;
+}
+
 static HANDLE wavStdHandle(WavStream stream)
 {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(stream == WavStream::Out ? 1 : 2));
+    return reinterpret_cast<HANDLE>(_get_osfhandle(wavStdFd(stream)));
 }
 
 // A pipe cannot be grown here, and its writer waits until the reader has
@@ -116,10 +133,14 @@ WavSink wavStandardSink(WavStream stream)
     auto write = [out](const char* text, std::size_t size) -> WavAttemptResult {
         DWORD done = 0;
         DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-        if (WriteFile(out, text, part, &done, nullptr))
+        if (WriteFile(out, text, part, &done, nullptr)) {
+            // Some consoles (Windows 10 1709) count more bytes than they were
+            // given; all of them went out.
+            done = std::min(done, part);
             // A PIPE_NOWAIT pipe whose reader is away takes nothing, and says
             // it succeeded.
             return {done, done > 0 ? WavAttempt::Done : WavAttempt::Busy};
+        }
         // The reader has closed its end: "broken", "being closed" or "not
         // connected", as the pipe and the system have it (Wine says the last).
         DWORD error = GetLastError();
@@ -130,24 +151,68 @@ WavSink wavStandardSink(WavStream stream)
     };
     // No handle says when such a pipe has room again: wait a little, without
     // keeping a core busy.
-    return {write, [] { Sleep(1); }};
+    int fd = wavStdFd(stream);
+    return {write, [] { Sleep(1); }, [fd] { return _close(fd) == 0 ? 0 : -1; }};
+}
+
+bool wavStreamShowsText(WavStream stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(wavStdHandle(stream), &mode) != 0;
+}
+
+// A console takes UTF-16, whatever its code page, so that every name shows as
+// typed. The text is handed over as bytes, two a character.
+WavOutcome wavShowText(WavStream stream, std::string_view utf8)
+{
+    std::wstring wide;
+    int bytes = static_cast<int>(utf8.size());
+    int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+    wide.resize(static_cast<std::size_t>(chars));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
+    HANDLE console = wavStdHandle(stream);
+    auto write = [console](const char* text, std::size_t size) -> WavAttemptResult {
+        DWORD part = static_cast<DWORD>(std::min<std::size_t>(size / 2, DWORD{1} << 14));
+        DWORD done = 0;
+        if (part == 0 ||
+            !WriteConsoleW(console, reinterpret_cast<const wchar_t*>(text), part, &done, nullptr))
+            return {0, WavAttempt::Failed};
+        done = std::min(done, part);
+        return {std::size_t{done} * 2, done > 0 ? WavAttempt::Done : WavAttempt::Failed};
+    };
+    WavSink sink{write, [] {}, [] { return 0; }};
+    return wavWriteAll(sink, reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+}
+
+// The same volume and the same file index: the same file, by whatever name or
+// handle it was opened.
+bool wavIsStandardOutput(std::FILE* file)
+{
+    BY_HANDLE_FILE_INFORMATION in{}, out{};
+    return GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))),
+                                      &in) &&
+           GetFileInformationByHandle(wavStdHandle(WavStream::Out), &out) &&
+           in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+           in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
 }
 
 #else
 
+// The argument's bytes are already in the terminal's encoding.
 WavName wavNameFromArg(const char* arg)
 {
-    return {arg, arg};
+    return {arg, arg, arg};
 }
 
 // A reader that leaves early (pelkorn big.wav | head) must not kill the dump:
 // the write fails instead, and the dump stops with the status it would have
-// had. A standard descriptor that the parent closed is filled with the null
+// had. Nor must a file-size limit: the write fails with EFBIG, and the dump
+// with it. A standard descriptor that the parent closed is filled with the null
 // device, read-only: the input file can then never take its place, and
 // writes to it still fail, as writes to a closed stream should.
 int wavStandardStreamsPrepare()
 {
-    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
         return -1;
     // The lowest free descriptor is the closed one: those below it are open.
     for (int fd = 0; fd <= 2; ++fd)
@@ -233,7 +298,8 @@ WavSink wavStandardSink(WavStream stream)
             return {0, WavAttempt::Interrupted};
         if (errno == EAGAIN || errno == EWOULDBLOCK)  // a parent left it non-blocking
             return {0, WavAttempt::Busy};
-        if (errno == EPIPE)
+        // A TCP reader that leaves with bytes unread resets the connection.
+        if (errno == EPIPE || errno == ECONNRESET)
             return {0, WavAttempt::ReaderGone};
         return {0, WavAttempt::Failed};
     };
@@ -241,7 +307,36 @@ WavSink wavStandardSink(WavStream stream)
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, -1);  // any end of the wait shows in the next write
     };
-    return {write, wait};
+    // After EINTR the descriptor is closed all the same (Linux) or in an
+    // unknown state: closing it again could close another.
+    auto close = [fd] { return ::close(fd) == 0 || errno == EINTR ? 0 : -1; };
+    return {write, wait, close};
+}
+
+// The locale is read only for its character set, then set back: nothing else
+// the tool writes follows it. Messages come from one thread: the writer's has
+// ended by then.
+bool wavStreamShowsText(WavStream stream)
+{
+    if (::isatty(stream == WavStream::Out ? STDOUT_FILENO : STDERR_FILENO) == 0)
+        return false;
+    bool utf8 = std::setlocale(LC_CTYPE, "") != nullptr &&          // NOLINT(concurrency-mt-unsafe)
+                std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;  // NOLINT(concurrency-mt-unsafe)
+    std::setlocale(LC_CTYPE, "C");                                  // NOLINT(concurrency-mt-unsafe)
+    return utf8;
+}
+
+WavOutcome wavShowText(WavStream stream, std::string_view utf8)
+{
+    return wavWriteAll(wavStandardSink(stream), utf8.data(), utf8.size());
+}
+
+// The same device and inode: the same file, by whatever name it was opened.
+bool wavIsStandardOutput(std::FILE* file)
+{
+    struct stat in, out;
+    return ::fstat(::fileno(file), &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           S_ISREG(out.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 #endif

@@ -8,20 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "pelkorn.h"
 
 namespace {
-
-// The dump's messages, in Shift_JIS, to standard output after the lines.
-// (Kept as written: a formatter would put each literal on a line of its own.)
-// clang-format off
-// "%s をオープンできません.\n", after the name
-constexpr char kCannotOpen[] = " \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
-                               "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n";
-// "wavDataWriteでエラー発生.\n"
-constexpr char kDumpFailed[] = "wavDataWrite\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n";
-// clang-format on
 
 constexpr std::size_t kFieldWidth = 8;
 // Lines end the platform's way: the blocks go out untranslated.
@@ -109,14 +100,16 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     // than its own lines.
     const std::size_t block =
         std::min<std::size_t>(frames, std::max<std::size_t>(wavOutputBlockSize() / kLineLength, 1));
-    auto in = std::make_unique_for_overwrite<unsigned char[]>(block * frameSize);
+    std::unique_ptr<unsigned char[]> in(new (std::nothrow) unsigned char[block * frameSize]);
     WavBlocks blocks{wavStandardSink(WavStream::Out), block * kLineLength};
     // With a second core, the next block is read and formatted while the last
     // one is written; a dump of one block has nothing to overlap. Other splits
     // measured slower: two threads that each format and write their own
     // blocks (the file's writes then move between cores), and a thread that
     // only reads the input (formatting stays in series with the writes).
-    wavBlocksStart(blocks, frames > block);
+    // Without memory for its buffers the dump fails before its first line.
+    if (!in || wavBlocksStart(blocks, frames > block) != 0)
+        return -1;
 
     int result = 0;
     while (frames > 0) {
@@ -133,7 +126,11 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
         if (soFar != WavOutcome::Written)
             break;
     }
-    switch (wavBlocksEnd(blocks)) {
+    WavOutcome outcome = wavBlocksEnd(blocks);
+    // A dump that fails keeps its output open for the message that follows.
+    if (result == 0)
+        outcome = wavBlocksClose(blocks);
+    switch (outcome) {
     case WavOutcome::Written:
         return result;
     case WavOutcome::ReaderGone:
@@ -172,7 +169,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
     WavFile file = wavOpen(fileName);
     if (!file) {
-        wavSay(WavStream::Out, {fileName.shown, kCannotOpen});
+        wavSay(WavMessage::DumpCannotOpen, fileName);
         return -1;
     }
     // The data is read a block at a time straight into the dump's own
@@ -180,7 +177,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     // that keeps its buffer reads the same bytes, only slower.)
     static_cast<void>(std::setvbuf(file.get(), nullptr, _IONBF, 0));
     if (wavDataWrite(file.get(), dataOffset, dataSize, bytesPerSample) != 0) {
-        wavSay(WavStream::Out, {kDumpFailed});
+        wavSay(WavMessage::DumpFailed);
         return -1;
     }
     return 0;

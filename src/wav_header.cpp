@@ -4,28 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "pelkorn.h"
-
-// The scan's messages, in Shift_JIS, to standard error. (Kept as written: a
-// formatter would put each literal of a message on a line of its own.)
-// clang-format off
-// " %sをオープンできません.\n", after the name
-constexpr char kCannotOpen[] = "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5"
-                               "\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n";
-// " %lld で読み込み失敗.\n", after the position
-constexpr char kReadFailed[] = " \x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n";
-// "'RIFF' フォーマットでない.\n"
-constexpr char kNotRiff[] = "'RIFF' \x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5"
-                            "\x82\xc8\x82\xa2" ".\n";
-// "'WAVE' が無い.\n"
-constexpr char kNoWave[] = "'WAVE' \x82\xaa\x96\xb3\x82\xa2" ".\n";
-// "'fmt ' チャンクが無い.\n"
-constexpr char kNoFmt[] = "'fmt ' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n";
-// "'data' チャンクが無い.\n"
-constexpr char kNoData[] = "'data' \x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n";
-// clang-format on
 
 static std::uint16_t le16(const unsigned char* b)
 {
@@ -71,22 +51,29 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
 {
     WavFile file = wavOpen(fileName);
     if (!file) {
-        wavSay(WavStream::Err, {" ", fileName.shown, kCannotOpen});
+        wavSay(WavMessage::CannotOpen, fileName);
         return -1;
     }
     std::FILE* f = file.get();
+    // A dump into its own input reads back its own text as samples, or
+    // overwrites the samples still to be read: refuse it, as cat does, before
+    // a byte is written.
+    if (wavIsStandardOutput(f)) {
+        wavSay(WavMessage::OutputIsInput);
+        return -1;
+    }
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
-        wavSay(WavStream::Err, {" ", std::to_string(wavTell(f)), kReadFailed});
+        wavSay(WavMessage::ReadFailed, wavTell(f));
         return -1;
     }
     if (!isId(riff, "RIFF")) {
-        wavSay(WavStream::Err, {kNotRiff});
+        wavSay(WavMessage::NotRiff);
         return -1;
     }
     if (!isId(riff + 8, "WAVE")) {
-        wavSay(WavStream::Err, {kNoWave});
+        wavSay(WavMessage::NoWave);
         return -1;
     }
 
@@ -109,7 +96,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         std::uint32_t size = le32(chunk + 4);
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
-                wavSay(WavStream::Err, {kNoFmt});
+                wavSay(WavMessage::NoFmt);
                 return -1;
             }
             *dataOffset = body;
@@ -127,6 +114,6 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         }
         header = wavNextChunk(f, body, size, &at);
     }
-    wavSay(WavStream::Err, {kNoData});
+    wavSay(WavMessage::NoData);
     return -1;
 }

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The block writer against a scripted sink: short writes, interruptions, a
-// full non-blocking output, and a reader that leaves or an output that fails
-// at any byte; with and without the writer thread.
+// full non-blocking output, a reader that leaves, an output that fails or
+// claims more than it was given at any byte, and one that fails at the close;
+// with and without the writer thread. A writer that hangs fails its scenario.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "block_writer.h"
@@ -20,6 +25,8 @@ struct Script {
     int interruptEvery = 0;                 // every n-th attempt is interrupted
     std::size_t faultAt = std::size_t(-1);  // the fault comes once it holds this many bytes
     WavAttempt fault = WavAttempt::Failed;
+    bool overReport = false;  // the fault is a write that takes nothing and claims more
+    bool closeFails = false;
 };
 
 // What reached the output, and how.
@@ -31,6 +38,7 @@ struct Sink {
     int waits = 0;
     bool faulted = false;
     int writesAfterFault = 0;
+    int closes = 0;
 };
 
 WavSink sinkOf(Sink& s)
@@ -46,15 +54,22 @@ WavSink sinkOf(Sink& s)
         }
         if (c.interruptEvery != 0 && s.attempts % c.interruptEvery == 0)
             return {0, WavAttempt::Interrupted};
-        if (s.got.size() == c.faultAt) {
+        if (!s.faulted && s.got.size() == c.faultAt) {
             s.faulted = true;
-            return {0, c.fault};
+            return {c.overReport ? size + 1 : 0, c.fault};
         }
-        std::size_t take = std::min({size, c.most, c.faultAt - s.got.size()});
+        // Once faulted, the output takes what it is given: a writer that went
+        // on would show in what it holds.
+        std::size_t room = s.faulted ? size : c.faultAt - s.got.size();
+        std::size_t take = std::min({size, c.most, room});
         s.got.append(text, take);
         return {take, WavAttempt::Done};
     };
-    return {write, [&s] { ++s.waits; }};
+    auto close = [&s] {
+        ++s.closes;
+        return s.script.closeFails ? -1 : 0;
+    };
+    return {write, [&s] { ++s.waits; }, close};
 }
 
 constexpr std::size_t kBlock = 40;
@@ -80,18 +95,43 @@ std::string joined(const std::vector<std::string>& blocks)
     return all;
 }
 
+// A scenario that hangs (a lost wake-up at a hand-over or at the end) fails
+// by itself within seconds, instead of stalling the suite until ctest's
+// timeout. The bound is far above any scenario's normal run (microseconds).
+constexpr auto kLiveness = std::chrono::seconds(20);
+
+struct Run {
+    WavOutcome outcome;
+    Sink sink;
+};
+
 // Fills and hands over every block, as the dump does, and keeps handing
-// over after a fault: the writer must drop those. Returns the end's outcome.
-WavOutcome writeBlocks(Sink& sink, const std::vector<std::string>& blocks, bool threaded)
+// over after a fault: the writer must drop those. Then ends and closes, as
+// the dump does after a whole dump. It all runs on a thread of its own, which
+// owns its state: one that hangs is left behind, and the scenario fails.
+Run writeBlocks(const Script& script, const std::vector<std::string>& blocks, bool threaded)
 {
-    WavBlocks writer{sinkOf(sink), kBlock};
-    wavBlocksStart(writer, threaded);
-    for (const std::string& b : blocks) {
-        char* text = wavBlocksTake(writer);
-        std::copy(b.begin(), b.end(), text);
-        wavBlocksGive(writer, b.size());
+    auto ran = std::make_shared<std::promise<Run>>();
+    std::future<Run> result = ran->get_future();
+    std::thread([ran, script, blocks, threaded] {
+        Sink sink{script};
+        WavBlocks writer{sinkOf(sink), kBlock};
+        if (wavBlocksStart(writer, threaded) != 0)
+            return;  // the future's broken promise fails the scenario
+        for (const std::string& b : blocks) {
+            char* text = wavBlocksTake(writer);
+            std::copy(b.begin(), b.end(), text);
+            wavBlocksGive(writer, b.size());
+        }
+        wavBlocksEnd(writer);
+        WavOutcome outcome = wavBlocksClose(writer);
+        ran->set_value({outcome, sink});
+    }).detach();
+    if (result.wait_for(kLiveness) != std::future_status::ready) {
+        ADD_FAILURE() << "the writer did not end within " << kLiveness.count() << " s";
+        return {WavOutcome::Failed, Sink{}};
     }
-    return wavBlocksEnd(writer);
+    return result.get();
 }
 
 const char* threadName(bool threaded)
@@ -117,13 +157,29 @@ TEST(BlockWriter, WritesEveryByteInOrderWhateverEachWriteTakes)
             for (const auto& output : outputs) {
                 SCOPED_TRACE(testing::Message() << output.name << ", " << count << " blocks, "
                                                 << threadName(threaded));
-                Sink sink{output.script};
                 std::vector<std::string> blocks = blocksOf(count);
-                EXPECT_EQ(writeBlocks(sink, blocks, threaded), WavOutcome::Written);
+                auto [outcome, sink] = writeBlocks(output.script, blocks, threaded);
+                EXPECT_EQ(outcome, WavOutcome::Written);
                 EXPECT_EQ(sink.got, joined(blocks));
                 // A full output is waited for, once each time, never polled.
                 EXPECT_EQ(sink.waits, sink.busy);
+                EXPECT_EQ(sink.closes, 1);
             }
+}
+
+// Some outputs report a failed write only at the close: every byte went to
+// the sink, and still the output failed.
+TEST(BlockWriter, AFailedCloseFailsTheOutput)
+{
+    for (bool threaded : {false, true})
+        for (int count : {1, 2, 9}) {
+            SCOPED_TRACE(testing::Message() << count << " blocks, " << threadName(threaded));
+            std::vector<std::string> blocks = blocksOf(count);
+            auto [outcome, sink] = writeBlocks({.closeFails = true}, blocks, threaded);
+            EXPECT_EQ(outcome, WavOutcome::Failed);
+            EXPECT_EQ(sink.got, joined(blocks));
+            EXPECT_EQ(sink.closes, 1);
+        }
 }
 
 TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
@@ -141,20 +197,35 @@ TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
         {"middle block", all / 2},
         {"inside the last block", all - 2},
     };
+    // A write that claims more bytes than it was given (some Windows
+    // consoles do) cannot be trusted: the output has failed.
+    const struct {
+        const char* name;
+        WavAttempt fault;
+        bool overReport;
+        WavOutcome outcome;
+    } faults[] = {
+        {"reader gone", WavAttempt::ReaderGone, false, WavOutcome::ReaderGone},
+        {"failed", WavAttempt::Failed, false, WavOutcome::Failed},
+        {"claimed more than given", WavAttempt::Done, true, WavOutcome::Failed},
+    };
     for (bool threaded : {false, true})
-        for (WavAttempt fault : {WavAttempt::ReaderGone, WavAttempt::Failed})
+        for (const auto& fault : faults)
             for (const auto& place : places)
                 for (std::size_t most : {std::size_t(-1), std::size_t(3)}) {
                     SCOPED_TRACE(testing::Message()
-                                 << (fault == WavAttempt::Failed ? "failed" : "reader gone")
-                                 << " at the " << place.name << ", " << most << " bytes a write, "
-                                 << threadName(threaded));
-                    Sink sink{{.most = most, .faultAt = place.at, .fault = fault}};
-                    WavOutcome outcome = writeBlocks(sink, blocks, threaded);
-                    EXPECT_EQ(outcome, fault == WavAttempt::Failed ? WavOutcome::Failed
-                                                                   : WavOutcome::ReaderGone);
+                                 << fault.name << " at the " << place.name << ", " << most
+                                 << " bytes a write, " << threadName(threaded));
+                    Script script{.most = most,
+                                  .faultAt = place.at,
+                                  .fault = fault.fault,
+                                  .overReport = fault.overReport};
+                    auto [outcome, sink] = writeBlocks(script, blocks, threaded);
+                    EXPECT_EQ(outcome, fault.outcome);
                     EXPECT_EQ(sink.got, joined(blocks).substr(0, place.at));
                     EXPECT_EQ(sink.writesAfterFault, 0);
+                    // Nothing is closed after a fault: the dump's message may follow.
+                    EXPECT_EQ(sink.closes, 0);
                 }
 }
 

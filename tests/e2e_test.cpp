@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,16 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <iconv.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -92,6 +98,7 @@ const std::string noWave = sjis("'WAVE' が無い.\n");
 const std::string noData = sjis("'data' チャンクが無い.\n");
 const std::string noFmt = sjis("'fmt ' チャンクが無い.\n");
 const std::string dumpFailed = sjis("wavDataWriteでエラー発生.\n");
+const std::string outputIsInput = sjis("入力ファイルと出力ファイルが同じです.\n");
 
 // printf's own rendering of the lines, to check the tool's tables against.
 std::string lines(const std::vector<int>& values)
@@ -175,7 +182,7 @@ void make(const Fixture& f)
     ASSERT_EQ(std::fclose(out), 0);
 }
 
-std::string slurp(const char* name)
+std::string slurp(const fs::path& name)
 {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -495,9 +502,22 @@ std::vector<Case> cases()
          "in.wav", lines({7, 8, 9, 10}) + dumpFailed, "", -1},
 
         // What is not a regular file.
+        // Standard output that is the input file itself: refused before a
+        // byte is written, and the file stays as it was. (Its data chunk
+        // claims more than the file holds: a dump would read back its own
+        // text.)
 #ifdef _WIN32
+        {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav)", "",
+         outputIsInput, -1, "("},
         {"DeviceName", {}, "NUL", "", cannotOpen("NUL"), -1},
 #else
+        {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav; }", "",
+         outputIsInput, -1, "{ "},
+        {"OutputIsInputReadWrite", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav 1<>in.wav; }", "",
+         outputIsInput, -1, "{ "},
+        // The same file under another name is still the same file.
+        {"OutputIsInputByLink", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> link.wav; }", "",
+         outputIsInput, -1, "{ ln in.wav link.wav; "},
         {"Device", {}, "/dev/null", "", cannotOpen("/dev/null"), -1},
         {"FifoWithoutWriter", {{"in.wav", "", Kind::Fifo}}, "in.wav", "", cannotOpen("in.wav"), -1},
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
@@ -567,30 +587,84 @@ std::vector<Case> cases()
     // Each sample path through each early end of the output, in one block
     // and in several (64 KiB into /dev/full, the pipe's size into a FIFO),
     // with a whole data chunk and one that claims 4 bytes more than the file
-    // holds. A reader that leaves keeps the status the data gives; a failed
-    // output fails the dump.
+    // holds. A reader that leaves keeps the status the data gives, whether a
+    // pipe's (EPIPE) or a TCP connection's, reset with bytes unread
+    // (ECONNRESET). A failed output fails the dump: a full device, or a file
+    // that reaches the file-size limit (512 bytes), which must not kill the
+    // tool.
+    enum class End { ReaderGone, FullOutput, FileSizeLimit, TcpReaderLeaves };
+    const struct {
+        End end;
+        const char* name;
+        std::string prefix;
+        std::string args;
+    } ends[] = {
+        {End::ReaderGone, "ReaderGone", readerGone, "in.wav >&4; }"},
+        {End::FullOutput, "FullOutput", "{ ", "in.wav > /dev/full; }"},
+        {End::FileSizeLimit, "FileSizeLimit", "{ ulimit -f 1; ", "in.wav > out.txt; }"},
+        {End::TcpReaderLeaves, "TcpReaderLeaves",
+         "$PELKORN_EMULATOR \"$PELKORN_TESTS\" --tcp-reader-leaves ", "in.wav"},
+    };
     for (int bits : {8, 16})
-        for (bool gone : {true, false})
+        for (const auto& end : ends)
             for (bool several : {false, true})
                 for (bool whole : {true, false}) {
-                    std::string samples =
-                        bits == 8 ? bytes(range(0, 255)) : samples16(range(-4, 3));
-                    if (several)
-                        samples =
-                            bits == 8 ? std::string(std::size_t{65536} * 4, 'x') : many + many;
+                    std::vector<int> values = bits == 8 ? range(0, 255) : range(-4, 3);
+                    std::string samples = bits == 8 ? bytes(values) : samples16(values);
+                    if (several) {
+                        values = bits == 8 ? std::vector<int>(std::size_t{65536} * 4, 'x')
+                                           : range(-32768, 32767);
+                        samples = bits == 8 ? bytes(values) : many + many;
+                    }
                     std::uint32_t declared = uint32_t(samples.size() + (whole ? 0 : 4));
                     std::vector<Fixture> files = {
                         {"in.wav", riff(chunk("fmt ", fmtBody(uint16_t(bits))) +
                                         chunk("data", declared, samples))}};
-                    if (gone)
+                    if (end.end == End::ReaderGone)
                         files.push_back({"p", "", Kind::Fifo});
-                    table.push_back({"Early"s + (gone ? "ReaderGone" : "FullOutput") +
-                                         std::to_string(bits) +
-                                         (several ? "SeveralBlocks" : "OneBlock") +
-                                         (whole ? "WholeData" : "ShortData"),
-                                     files, gone ? "in.wav >&4; }" : "in.wav > /dev/full; }", "",
-                                     "", gone && whole ? 0 : -1, gone ? readerGone : "{ "});
+                    // What the dump writes: its lines (the first few are
+                    // enough past 100 bytes), and its message if the data is
+                    // short.
+                    std::size_t shownValues = std::min<std::size_t>(values.size(), 16);
+                    std::string written =
+                        lines(std::vector<int>(values.begin(), values.begin() + long(shownValues)));
+                    std::size_t textSize = values.size() / 2 * 17;
+                    if (shownValues == values.size() && !whole)
+                        written += dumpFailed;
+                    int dataStatus = whole ? 0 : -1;
+                    Case c{"Early"s + end.name + std::to_string(bits) +
+                               (several ? "SeveralBlocks" : "OneBlock") +
+                               (whole ? "WholeData" : "ShortData"),
+                           files,
+                           end.args,
+                           "",
+                           "",
+                           dataStatus,
+                           end.prefix};
+                    if (end.end == End::FullOutput ||
+                        (end.end == End::FileSizeLimit && textSize > 512))
+                        c.status = -1;
+                    if (end.end == End::TcpReaderLeaves)
+                        c.out = written.substr(0, 100);  // what the reader took
+                    table.push_back(c);
                 }
+
+    // A reader that leaves while the file position is past 2 GiB and past
+    // 4 GiB: whether the frames still to come are in the file is told from
+    // 64-bit positions.
+    for (bool past4GiB : {false, true})
+        for (bool whole : {true, false})
+            table.push_back({"EarlyReaderGoneDataPast"s + (past4GiB ? "4GiB" : "2GiB") +
+                                 (whole ? "WholeData" : "ShortData"),
+                             {{"in.wav", riff(fmt16) + (past4GiB ? hugeJunk : bigJunk), Kind::File,
+                               past4GiB ? 44 + 0xFFFFFFFELL : 44 + 0x80000000LL,
+                               whole ? manyData : manyDataLong},
+                              {"p", "", Kind::Fifo}},
+                             "in.wav >&4; }",
+                             "",
+                             "",
+                             whole ? 0 : -1,
+                             readerGone});
 #endif
     return table;
 }
@@ -630,6 +704,11 @@ TEST_P(Tool, WritesExactlyTheExpectedBytes)
     EXPECT_TRUE(sameBytes(r.out, text(c.out))) << "standard output";
     EXPECT_TRUE(sameBytes(r.err, text(c.err))) << "standard error";
     EXPECT_EQ(r.status, status(c.status));
+    // The tool writes no files: each input is as it was made. (The sparse
+    // ones are left out: reading gigabytes back would cost far more.)
+    for (const Fixture& f : c.files)
+        if (f.kind == Kind::File && f.tail.empty())
+            EXPECT_TRUE(sameBytes(slurp(pathOf(f.name)), f.bytes)) << f.name << " changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Tool, testing::ValuesIn(cases()),
@@ -764,6 +843,159 @@ TEST_F(InFolder, UnreadableFileCannotBeOpened)
 }
 #endif
 
+#ifndef _WIN32
+// Too little memory for the dump's blocks is a failed dump, with its message,
+// not a crash; too little for the writer thread's stack only costs the
+// overlap. The limits are found from the least address space in which the
+// tool prints its usage: a megabyte more holds the scan but not the blocks
+// (2 MiB of text into a file), four more hold the blocks but not a thread's
+// 8 MiB stack. Sanitizers and emulators reserve far more address space than
+// that, so those builds leave this out.
+TEST_F(InFolder, MemoryLimits)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit here";
+#endif
+    if (!emulator().empty())
+        GTEST_SKIP() << "an emulator reserves more address space than any limit here";
+    enter("MemoryLimits");
+    std::vector<int> values = range(-32768, 32767);
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples16(values))}));
+    auto usageWithin = [](int kib) {
+        Outcome r = run("ulimit -v " + std::to_string(kib) + "; ", "");
+        return r.err == usage() && r.status == status(-1);
+    };
+    int low = 1000, high = 65536;
+    ASSERT_TRUE(usageWithin(high));
+    while (high - low > 16) {
+        int middle = (low + high) / 2;
+        (usageWithin(middle) ? high : low) = middle;
+    }
+    const struct {
+        const char* name;
+        int kib;
+        std::string out;
+        int status;
+    } runs[] = {
+        {"no room for the blocks", high + 1024, dumpFailed, -1},
+        {"no room for the thread", high + 4096, lines(values), 0},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        Outcome o = run("ulimit -v " + std::to_string(r.kib) + "; ", "in.wav");
+        EXPECT_TRUE(sameBytes(o.out, r.out));
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, status(r.status));
+    }
+}
+
+// What a terminal shows of a shell line run with the locale's character set
+// `locale`, with standard input, output and error on a pseudo-terminal: every
+// byte written to it (the terminal adds no CR).
+std::string onTerminal(const std::string& locale, const std::string& line)
+{
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): one thread
+    std::string command = "export LC_ALL=" + locale + "; " + line;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        int fd = ::open(slave.c_str(), O_RDWR);
+        termios mode{};
+        ::tcgetattr(fd, &mode);
+        mode.c_oflag &= ~tcflag_t(OPOST);
+        ::tcsetattr(fd, TCSANOW, &mode);
+        for (int std = 0; std <= 2; ++std)
+            ::dup2(fd, std);
+        ::close(fd);
+        ::close(master);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLivenessSeconds);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 0) {
+            if (std::chrono::steady_clock::now() < deadline)
+                continue;
+            ADD_FAILURE() << "killed after " << kLivenessSeconds << " s without an end: " << line;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)  // EIO once the last of the terminal's users has gone
+            break;
+        shown.append(buffer, std::size_t(n));
+    }
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    return shown;
+}
+
+// A person at a terminal reads the messages in the terminal's encoding when
+// its locale is UTF-8, the name as typed; a file or a pipe gets the
+// Shift_JIS bytes whatever the locale, and so does a terminal in another
+// locale. Each message of each stream: the usage and the scan's on standard
+// error, the dump's on standard output after its lines.
+TEST_F(InFolder, MessagesOnATerminalAreItsText)
+{
+    enter("MessagesOnATerminal");
+    locale_t japanese = ::newlocale(LC_CTYPE_MASK, "ja_JP.UTF-8", nullptr);
+    ASSERT_NE(japanese, locale_t{}) << "the ja_JP.UTF-8 locale is missing: run tools/deps.sh";
+    ::freelocale(japanese);
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
+    ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
+    ASSERT_NO_FATAL_FAILURE(make({"nodata.wav", riff(fmt16)}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"short.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
+    // The messages in UTF-8, "%s" where the tool puts the name (as its own
+    // bytes, in either form).
+    const struct {
+        const char* name;
+        std::string args;
+        std::string lines;
+        std::string message;
+    } messages[] = {
+        {"usage", "", "",
+         "wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
+         "例 : pelkorn  in.wav\n"},
+        {"missing, ASCII name", "missing.wav", "", " %sをオープンできません.\n"},
+        {"missing, Japanese name", "存在しない.wav", "", " %sをオープンできません.\n"},
+        {"not RIFF", "notriff.wav", "", "'RIFF' フォーマットでない.\n"},
+        {"no data", "nodata.wav", "", "'data' チャンクが無い.\n"},
+        {"short data", "short.wav", "       3       4\n", "wavDataWriteでエラー発生.\n"},
+    };
+    const struct {
+        const char* name;
+        const char* redirection;  // after the tool's arguments
+        bool toTerminal;
+    } destinations[] = {
+        {"terminal", "", true},
+        {"pipe", " 2>&1 | cat", false},
+        {"file", " > out.txt 2>&1; cat out.txt", false},
+    };
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    for (std::string locale : {"ja_JP.UTF-8", "C.UTF-8", "C"}) {
+        bool utf8Locale = locale.ends_with("UTF-8");
+        for (const auto& m : messages)
+            for (const auto& d : destinations) {
+                SCOPED_TRACE(testing::Message() << m.name << ", " << d.name << ", " << locale);
+                std::string message = d.toTerminal && utf8Locale ? m.message : sjis(m.message);
+                if (std::size_t at = message.find("%s"); at != std::string::npos)
+                    message.replace(at, 2, m.args);
+                std::string shown = onTerminal(locale, program + m.args + d.redirection);
+                EXPECT_TRUE(sameBytes(shown, m.lines + message));
+            }
+    }
+}
+#endif
+
 // The dump opens the file again; if it has gone since the scan, the dump says
 // so on standard output.
 TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
@@ -783,6 +1015,56 @@ TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// --tcp-reader-leaves PROGRAM ARGS...: runs the program with standard output
+// on a TCP connection over loopback, whose reader takes the first 100 bytes,
+// copies them to its own standard output, and closes with the rest unread:
+// the connection is reset. The buffers on both ends are small, so that a
+// longer text cannot all be sent before that. Exits with the program's
+// status.
+int tcpReaderLeaves(char* argv[])
+{
+    int small = 4096;
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int writer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    auto* address = reinterpret_cast<sockaddr*>(&at);
+    if (listener < 0 || writer < 0 ||
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+        ::setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &small, sizeof small) != 0 ||
+        ::bind(listener, address, size) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, address, &size) != 0 || ::connect(writer, address, size) != 0)
+        return 126;
+    int reader = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(reader);
+        ::dup2(writer, 1);
+        ::close(writer);
+        ::execvp(argv[0], argv);
+        ::_exit(127);
+    }
+    ::close(writer);
+    std::string got;
+    char buffer[100];
+    while (got.size() < sizeof buffer) {
+        ssize_t n = ::read(reader, buffer, sizeof buffer - got.size());
+        if (n <= 0)
+            break;
+        got.append(buffer, std::size_t(n));
+    }
+    ::close(reader);
+    std::fwrite(got.data(), 1, got.size(), stdout);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+#endif
 
 // Writes the small files of the cases as a seed corpus for the fuzzer.
 int writeCorpus(const fs::path& folder)
@@ -810,6 +1092,8 @@ int main(int argc, char* argv[])
         ::execvp(argv[2], argv + 2);
         return 127;
     }
+    if (argc > 2 && std::string(argv[1]) == "--tcp-reader-leaves")
+        return tcpReaderLeaves(argv + 2);
     // No thread has started yet.
     ::setenv("PELKORN_TESTS", fs::absolute(argv[0]).c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
 #endif

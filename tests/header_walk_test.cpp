@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+// The header walk against a reference walk written here from the RIFF rules,
+// in process: every sequence of up to three chunk variants, placed across
+// the read buffer's boundary, whole and cut short at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "pelkorn.h"
+#include "wav_writer.h"
+
+using namespace wavw;
+
+namespace {
+
+enum class End { Found, NoFmt, NoData, ShortFmt };
+
+struct Walk {
+    End end;
+    std::uint16_t bits = 0;
+    std::int64_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// Chunks one after another from byte 12; after an odd-sized body a zero pad
+// byte is skipped when it is there; "fmt " is read as a 16-byte block
+// whatever it declares, the last one before "data" counting; the first
+// "data" ends the walk.
+Walk referenceWalk(const std::string& f)
+{
+    auto le = [&f](std::uint64_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(f[at + std::uint64_t(i)]);
+        return v;
+    };
+    bool fmtSeen = false;
+    std::uint16_t bits = 0;
+    for (std::uint64_t at = 12; at + 8 <= f.size();) {
+        std::string id = f.substr(at, 4);
+        std::uint32_t size = le(at + 4, 4);
+        std::uint64_t body = at + 8;
+        if (id == "data")
+            return fmtSeen ? Walk{End::Found, bits, std::int64_t(body), size} : Walk{End::NoFmt};
+        if (id == "fmt ") {
+            if (body + 16 > f.size())
+                return {End::ShortFmt};
+            bits = std::uint16_t(le(body + 14, 2));
+            fmtSeen = true;
+        }
+        at = body + size;
+        if (size % 2 == 1 && at < f.size() && f[at] == '\0')
+            ++at;
+    }
+    return {End::NoData};
+}
+
+struct Variant {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<Variant> variants()
+{
+    std::vector<Variant> v = {
+        {"empty JUNK", chunk("JUNK", "")},
+        {"even JUNK", chunk("JUNK", "ab")},
+        {"odd JUNK, zero pad", chunk("JUNK", "abc") + std::string(1, '\0')},
+        {"odd JUNK, non-zero pad", chunk("JUNK", "abc") + "x"},
+        {"odd JUNK, no pad", chunk("JUNK", "abc")},
+        {"empty data", chunk("data", "")},
+    };
+    // Each "fmt " says its own bits per sample, so that the one that counts
+    // shows; a short one's block reaches into what follows.
+    for (std::uint16_t declared = 0; declared <= 18; ++declared) {
+        std::string body = fmtBody(std::uint16_t(100 + declared)) + le16(0);
+        v.push_back(
+            {"fmt declaring " + std::to_string(declared), chunk("fmt ", body.substr(0, declared))});
+    }
+    return v;
+}
+
+// Standard error into a file for the walk's messages, and back.
+struct CapturedStderr {
+    CapturedStderr() : saved(dup(2))
+    {
+        std::fflush(stderr);
+        std::FILE* f = std::fopen("walk-stderr.txt", "wb");
+        dup2(fileno(f), 2);
+        std::fclose(f);
+        in.open("walk-stderr.txt", std::ios::binary);
+    }
+    ~CapturedStderr()
+    {
+        dup2(saved, 2);
+        close(saved);
+        in.close();
+        std::remove("walk-stderr.txt");
+    }
+    // What was written since the last call.
+    std::string fresh()
+    {
+        in.clear();
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    int saved;
+    std::ifstream in;
+};
+
+// The message a walk's end prints (the ASCII start of its text is enough to
+// tell them apart), or none.
+std::string messageStart(End end)
+{
+    return end == End::NoFmt ? "'fmt '" : end == End::NoData ? "'data'" : "";
+}
+
+TEST(HeaderWalk, AgreesWithTheReferenceWalk)
+{
+    // stdio reads the file 4 KiB at a time (a Windows C runtime as well): the
+    // sequences start from 40 bytes before that boundary to just past it.
+    constexpr std::size_t kBoundary = 4096;
+    const std::vector<Variant> all = variants();
+    const std::string trailer = chunk("fmt ", fmtBody(16)) + chunk("data", samples16({1, 2}));
+    std::vector<std::vector<std::size_t>> sequences;
+    for (std::size_t a = 0; a < all.size(); ++a) {
+        sequences.push_back({a});
+        for (std::size_t b = 0; b < all.size(); ++b) {
+            sequences.push_back({a, b});
+            for (std::size_t c = 0; c < all.size(); ++c)
+                sequences.push_back({a, b, c});
+        }
+    }
+#ifdef _WIN32
+    const WavName name = wavNameFromArg(L"walk.wav");
+#else
+    const WavName name = wavNameFromArg("walk.wav");
+#endif
+    CapturedStderr captured;
+    int failures = 0;
+    for (std::size_t i = 0; i < sequences.size() && failures < 10; ++i) {
+        std::string chunks, label;
+        for (std::size_t v : sequences[i]) {
+            chunks += all[v].bytes;
+            label += (label.empty() ? "" : " + ") + all[v].name;
+        }
+        // A JUNK chunk in front moves the sequence's start across the
+        // boundary, a different place for each sequence.
+        std::size_t at = kBoundary - 40 + i % 48;
+        std::string front = chunk("JUNK", std::string(at - 20, '-'));
+        std::size_t cut = i % 9;
+        const struct {
+            std::string name;
+            std::string file;
+        } files[] = {
+            {"whole, then fmt and data", riff(front + chunks + trailer)},
+            {"cut by " + std::to_string(cut) + " bytes",
+             riff(front + chunks.substr(0, chunks.size() - std::min(cut, chunks.size())))},
+        };
+        for (const auto& f : files) {
+            std::ofstream("walk.wav", std::ios::binary | std::ios::trunc) << f.file;
+            Walk expected = referenceWalk(f.file);
+            std::uint16_t bits = 0;
+            std::int64_t offset = 0;
+            std::uint32_t size = 0;
+            int status = wavHeaderRead(name, &bits, &offset, &size);
+            std::string message = captured.fresh();
+            std::string start = messageStart(expected.end);
+            bool same =
+                status == (expected.end == End::Found ? 0 : -1) &&
+                (start.empty() ? message.empty() : message.starts_with(start)) &&
+                (expected.end != End::Found ||
+                 (bits == expected.bits && offset == expected.offset && size == expected.size));
+            if (!same) {
+                ++failures;
+                ADD_FAILURE() << label << ", starting at " << at << ", " << f.name << ": status "
+                              << status << ", bits " << bits << ", offset " << offset << ", size "
+                              << size << ", message \"" << message << "\"; the reference ends "
+                              << int(expected.end) << ", bits " << expected.bits << ", offset "
+                              << expected.offset << ", size " << expected.size;
+            }
+        }
+    }
+    std::remove("walk.wav");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,7 +101,7 @@ std::string joined(const std::vector<std::string>& blocks)
 // timeout. The bound is far above any scenario's normal run (microseconds).
 constexpr auto kLiveness = std::chrono::seconds(20);
 
-struct Run {
+struct Ending {
     WavOutcome outcome;
     Sink sink;
 };
@@ -108,16 +109,17 @@ struct Run {
 // Fills and hands over every block, as the dump does, and keeps handing
 // over after a fault: the writer must drop those. Then ends and closes, as
 // the dump does after a whole dump. It all runs on a thread of its own, which
-// owns its state: one that hangs is left behind, and the scenario fails.
-Run writeBlocks(const Script& script, const std::vector<std::string>& blocks, bool threaded)
+// owns its state: one that hangs is left behind, with no result.
+std::optional<Ending> writeBlocks(const Script& script, const std::vector<std::string>& blocks,
+                                  bool threaded)
 {
-    auto ran = std::make_shared<std::promise<Run>>();
-    std::future<Run> result = ran->get_future();
+    auto ran = std::make_shared<std::promise<Ending>>();
+    std::future<Ending> result = ran->get_future();
     std::thread([ran, script, blocks, threaded] {
         Sink sink{script};
         WavBlocks writer{sinkOf(sink), kBlock};
         if (wavBlocksStart(writer, threaded) != 0)
-            return;  // the future's broken promise fails the scenario
+            return;  // the broken promise fails the scenario
         for (const std::string& b : blocks) {
             char* text = wavBlocksTake(writer);
             std::copy(b.begin(), b.end(), text);
@@ -127,10 +129,8 @@ Run writeBlocks(const Script& script, const std::vector<std::string>& blocks, bo
         WavOutcome outcome = wavBlocksClose(writer);
         ran->set_value({outcome, sink});
     }).detach();
-    if (result.wait_for(kLiveness) != std::future_status::ready) {
-        ADD_FAILURE() << "the writer did not end within " << kLiveness.count() << " s";
-        return {WavOutcome::Failed, Sink{}};
-    }
+    if (result.wait_for(kLiveness) != std::future_status::ready)
+        return std::nullopt;
     return result.get();
 }
 
@@ -158,7 +158,9 @@ TEST(BlockWriter, WritesEveryByteInOrderWhateverEachWriteTakes)
                 SCOPED_TRACE(testing::Message() << output.name << ", " << count << " blocks, "
                                                 << threadName(threaded));
                 std::vector<std::string> blocks = blocksOf(count);
-                auto [outcome, sink] = writeBlocks(output.script, blocks, threaded);
+                std::optional<Ending> run = writeBlocks(output.script, blocks, threaded);
+                ASSERT_TRUE(run) << "the writer did not end within " << kLiveness.count() << " s";
+                auto& [outcome, sink] = *run;
                 EXPECT_EQ(outcome, WavOutcome::Written);
                 EXPECT_EQ(sink.got, joined(blocks));
                 // A full output is waited for, once each time, never polled.
@@ -175,7 +177,9 @@ TEST(BlockWriter, AFailedCloseFailsTheOutput)
         for (int count : {1, 2, 9}) {
             SCOPED_TRACE(testing::Message() << count << " blocks, " << threadName(threaded));
             std::vector<std::string> blocks = blocksOf(count);
-            auto [outcome, sink] = writeBlocks({.closeFails = true}, blocks, threaded);
+            std::optional<Ending> run = writeBlocks({.closeFails = true}, blocks, threaded);
+            ASSERT_TRUE(run) << "the writer did not end within " << kLiveness.count() << " s";
+            auto& [outcome, sink] = *run;
             EXPECT_EQ(outcome, WavOutcome::Failed);
             EXPECT_EQ(sink.got, joined(blocks));
             EXPECT_EQ(sink.closes, 1);
@@ -220,7 +224,10 @@ TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
                                   .faultAt = place.at,
                                   .fault = fault.fault,
                                   .overReport = fault.overReport};
-                    auto [outcome, sink] = writeBlocks(script, blocks, threaded);
+                    std::optional<Ending> run = writeBlocks(script, blocks, threaded);
+                    ASSERT_TRUE(run)
+                        << "the writer did not end within " << kLiveness.count() << " s";
+                    auto& [outcome, sink] = *run;
                     EXPECT_EQ(outcome, fault.outcome);
                     EXPECT_EQ(sink.got, joined(blocks).substr(0, place.at));
                     EXPECT_EQ(sink.writesAfterFault, 0);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <arpa/inet.h>
@@ -507,8 +508,10 @@ std::vector<Case> cases()
         // claims more than the file holds: a dump would read back its own
         // text.)
 #ifdef _WIN32
-        {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav)", "",
-         outputIsInput, -1, "("},
+        // (Through a second cmd.exe: Wine's takes no redirection after a
+        // parenthesised command.)
+        {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav\"",
+         "", outputIsInput, -1, "cmd /c \""},
         {"DeviceName", {}, "NUL", "", cannotOpen("NUL"), -1},
 #else
         {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav; }", "",
@@ -651,20 +654,25 @@ std::vector<Case> cases()
 
     // A reader that leaves while the file position is past 2 GiB and past
     // 4 GiB: whether the frames still to come are in the file is told from
-    // 64-bit positions.
+    // 64-bit positions. The chunk holds eight blocks of text, so that the
+    // reader is found gone long before the last frame is read.
+    std::string eightMany;
+    for (int i = 0; i < 8; ++i)
+        eightMany += many;
     for (bool past4GiB : {false, true})
         for (bool whole : {true, false})
-            table.push_back({"EarlyReaderGoneDataPast"s + (past4GiB ? "4GiB" : "2GiB") +
-                                 (whole ? "WholeData" : "ShortData"),
-                             {{"in.wav", riff(fmt16) + (past4GiB ? hugeJunk : bigJunk), Kind::File,
-                               past4GiB ? 44 + 0xFFFFFFFELL : 44 + 0x80000000LL,
-                               whole ? manyData : manyDataLong},
-                              {"p", "", Kind::Fifo}},
-                             "in.wav >&4; }",
-                             "",
-                             "",
-                             whole ? 0 : -1,
-                             readerGone});
+            table.push_back(
+                {"EarlyReaderGoneDataPast"s + (past4GiB ? "4GiB" : "2GiB") +
+                     (whole ? "WholeData" : "ShortData"),
+                 {{"in.wav", riff(fmt16) + (past4GiB ? hugeJunk : bigJunk), Kind::File,
+                   past4GiB ? 44 + 0xFFFFFFFELL : 44 + 0x80000000LL,
+                   chunk("data", uint32_t(eightMany.size() + (whole ? 0 : 4)), eightMany)},
+                  {"p", "", Kind::Fifo}},
+                 "in.wav >&4; }",
+                 "",
+                 "",
+                 whole ? 0 : -1,
+                 readerGone});
 #endif
     return table;
 }
@@ -859,7 +867,11 @@ TEST_F(InFolder, MemoryLimits)
     if (!emulator().empty())
         GTEST_SKIP() << "an emulator reserves more address space than any limit here";
     enter("MemoryLimits");
-    std::vector<int> values = range(-32768, 32767);
+    // Three blocks of text: the dump wants its thread.
+    std::vector<int> values;
+    for (int i = 0; i < 4; ++i)
+        for (int v = -32768; v < 32768; ++v)
+            values.push_back(v);
     ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples16(values))}));
     auto usageWithin = [](int kib) {
         Outcome r = run("ulimit -v " + std::to_string(kib) + "; ", "");
@@ -1012,6 +1024,49 @@ TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "gone.wav" + sjis(" をオープンできません.\n"));
     EXPECT_EQ(result, -1);
+}
+
+// Some outputs report a failed write only at the close, so a whole dump ends
+// by closing standard output, and a close that fails fails the dump (the
+// writer's own tests make it fail); a failed dump leaves it open for its
+// message.
+TEST_F(InFolder, AWholeDumpClosesItsOutput)
+{
+    enter("DumpCloses");
+    ASSERT_NO_FATAL_FAILURE(make({"whole.wav", ok16}));
+    ASSERT_NO_FATAL_FAILURE(make(
+        {"short.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 8, samples16({1, 2})))}));
+    const struct {
+        const char* file;
+        std::uint32_t dataSize;
+        int result;
+        bool closed;
+        std::string out;
+    } runs[] = {
+        {"whole.wav", 12, 0, true, ok16Lines},
+        {"short.wav", 8, -1, false, "       1       2\n" + dumpFailed},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.file);
+        ASSERT_EQ(std::fflush(stdout), 0);
+        int saved = dup(1);
+        std::FILE* out = std::fopen("out.txt", "wb");
+        ASSERT_NE(out, nullptr);
+        dup2(fileno(out), 1);
+        ASSERT_EQ(std::fclose(out), 0);
+#ifdef _WIN32
+        int result = wavDump(wavNameFromArg(widen(r.file).c_str()), 16, 44, r.dataSize);
+        bool closed = _get_osfhandle(1) == -1;
+#else
+        int result = wavDump(wavNameFromArg(r.file), 16, 44, r.dataSize);
+        bool closed = ::fcntl(1, F_GETFD) == -1;
+#endif
+        dup2(saved, 1);
+        close(saved);
+        EXPECT_EQ(result, r.result);
+        EXPECT_EQ(closed, r.closed);
+        EXPECT_TRUE(sameBytes(slurp("out.txt"), text(r.out)));
+    }
 }
 
 }  // namespace

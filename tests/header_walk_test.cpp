@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -97,26 +98,31 @@ struct CapturedStderr {
     CapturedStderr() : saved(dup(2))
     {
         std::fflush(stderr);
-        std::FILE* f = std::fopen("walk-stderr.txt", "wb");
+        std::FILE* f = std::fopen(kFile, "wb");
         dup2(fileno(f), 2);
         std::fclose(f);
-        in.open("walk-stderr.txt", std::ios::binary);
     }
     ~CapturedStderr()
     {
         dup2(saved, 2);
         close(saved);
-        in.close();
-        std::remove("walk-stderr.txt");
+        std::remove(kFile);
     }
-    // What was written since the last call.
+    // What was written since the last call. (The file is read anew each
+    // time: a stream that has met the end does not see more on Windows.)
     std::string fresh()
     {
-        in.clear();
+        std::uintmax_t size = std::filesystem::file_size(kFile);
+        if (size == read)
+            return {};
+        std::ifstream in(kFile, std::ios::binary);
+        in.seekg(std::streamoff(read));
+        read = size;
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    static constexpr const char* kFile = "walk-stderr.txt";
     int saved;
-    std::ifstream in;
+    std::uintmax_t read = 0;
 };
 
 // The message a walk's end prints (the ASCII start of its text is enough to

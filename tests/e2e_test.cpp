@@ -612,13 +612,15 @@ std::vector<Case> cases()
         for (const auto& end : ends)
             for (bool several : {false, true})
                 for (bool whole : {true, false}) {
+                    // The samples, and the first of them as values.
                     std::vector<int> values = bits == 8 ? range(0, 255) : range(-4, 3);
                     std::string samples = bits == 8 ? bytes(values) : samples16(values);
                     if (several) {
-                        values = bits == 8 ? std::vector<int>(std::size_t{65536} * 4, 'x')
-                                           : range(-32768, 32767);
-                        samples = bits == 8 ? bytes(values) : many + many;
+                        samples =
+                            bits == 8 ? std::string(std::size_t{65536} * 4, 'x') : many + many;
+                        values = bits == 8 ? std::vector<int>(16, 'x') : range(-32768, -32753);
                     }
+                    std::size_t count = samples.size() / (bits / 8);
                     std::uint32_t declared = uint32_t(samples.size() + (whole ? 0 : 4));
                     std::vector<Fixture> files = {
                         {"in.wav", riff(chunk("fmt ", fmtBody(uint16_t(bits))) +
@@ -631,8 +633,8 @@ std::vector<Case> cases()
                     std::size_t shownValues = std::min<std::size_t>(values.size(), 16);
                     std::string written =
                         lines(std::vector<int>(values.begin(), values.begin() + long(shownValues)));
-                    std::size_t textSize = values.size() / 2 * 17;
-                    if (shownValues == values.size() && !whole)
+                    std::size_t textSize = count / 2 * 17;
+                    if (shownValues == count && !whole)
                         written += dumpFailed;
                     int dataStatus = whole ? 0 : -1;
                     Case c{"Early"s + end.name + std::to_string(bits) +

@@ -322,7 +322,7 @@ bool wavStreamShowsText(WavStream stream)
         return false;
     bool utf8 = std::setlocale(LC_CTYPE, "") != nullptr &&          // NOLINT(concurrency-mt-unsafe)
                 std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;  // NOLINT(concurrency-mt-unsafe)
-    std::setlocale(LC_CTYPE, "C");                                  // NOLINT(concurrency-mt-unsafe)
+    static_cast<void>(std::setlocale(LC_CTYPE, "C"));               // NOLINT(concurrency-mt-unsafe)
     return utf8;
 }
 

@@ -1116,7 +1116,8 @@ int tcpReaderLeaves(char* argv[])
         got.append(buffer, std::size_t(n));
     }
     ::close(reader);
-    std::fwrite(got.data(), 1, got.size(), stdout);
+    if (std::fwrite(got.data(), 1, got.size(), stdout) != got.size())
+        return 126;
     int raw = 0;
     ::waitpid(pid, &raw, 0);
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

@@ -97,16 +97,16 @@ std::vector<Variant> variants()
 struct CapturedStderr {
     CapturedStderr() : saved(dup(2))
     {
-        std::fflush(stderr);
+        static_cast<void>(std::fflush(stderr));
         std::FILE* f = std::fopen(kFile, "wb");
         dup2(fileno(f), 2);
-        std::fclose(f);
+        static_cast<void>(std::fclose(f));
     }
     ~CapturedStderr()
     {
         dup2(saved, 2);
         close(saved);
-        std::remove(kFile);
+        static_cast<void>(std::remove(kFile));
     }
     // What was written since the last call. (The file is read anew each
     // time: a stream that has met the end does not see more on Windows.)
@@ -166,11 +166,13 @@ TEST(HeaderWalk, AgreesWithTheReferenceWalk)
         std::size_t at = kBoundary - 40 + i % 48;
         std::string front = chunk("JUNK", std::string(at - 20, '-'));
         std::size_t cut = i % 9;
+        std::string withTrailer = front + chunks;
+        withTrailer += trailer;
         const struct {
             std::string name;
             std::string file;
         } files[] = {
-            {"whole, then fmt and data", riff(front + chunks + trailer)},
+            {"whole, then fmt and data", riff(withTrailer)},
             {"cut by " + std::to_string(cut) + " bytes",
              riff(front + chunks.substr(0, chunks.size() - std::min(cut, chunks.size())))},
         };
@@ -198,7 +200,7 @@ TEST(HeaderWalk, AgreesWithTheReferenceWalk)
             }
         }
     }
-    std::remove("walk.wav");
+    static_cast<void>(std::remove("walk.wav"));
 }
 
 }  // namespace

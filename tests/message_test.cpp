@@ -3,6 +3,7 @@
 // as code page 932 by the platform, are its UTF-8 text byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,7 @@ std::string fromCp932(std::string_view sjis)
     return out;
 #else
     iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (reinterpret_cast<std::intptr_t>(cd) == -1)
         return "(no CP932 converter)";
     std::string in(sjis), out(in.size() * 3, '\0');
     char* src = in.data();

@@ -151,8 +151,9 @@ WavSink wavStandardSink(WavStream stream)
     };
     // No handle says when such a pipe has room again: wait a little, without
     // keeping a core busy.
-    int fd = wavStdFd(stream);
-    return {write, [] { Sleep(1); }, [fd] { return _close(fd) == 0 ? 0 : -1; }};
+    auto wait = [] { Sleep(1); };
+    auto close = [fd = wavStdFd(stream)] { return _close(fd) == 0 ? 0 : -1; };
+    return {write, wait, close};
 }
 
 bool wavStreamShowsText(WavStream stream)
@@ -172,6 +173,7 @@ WavOutcome wavShowText(WavStream stream, std::string_view utf8)
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
     HANDLE console = wavStdHandle(stream);
     auto write = [console](const char* text, std::size_t size) -> WavAttemptResult {
+        // 16 Ki characters at most: within the console's own heap before Windows 8.
         DWORD part = static_cast<DWORD>(std::min<std::size_t>(size / 2, DWORD{1} << 14));
         DWORD done = 0;
         if (part == 0 ||

@@ -11,18 +11,13 @@
 use strict;
 use warnings;
 use utf8;
+use FindBin;
+use lib "$FindBin::Bin/../tools";
+use JapaneseText qw(wide);
 use open qw(:std :encoding(UTF-8));
 
 my ($groff, $page, $source) = @ARGV;
 die "usage: manual_ja_test.pl GROFF PAGE SOURCE\n" unless defined $source;
-
-sub wide {
-    my $c = ord(shift);
-    return ($c >= 0x1100 && $c <= 0x11FF) || ($c >= 0x2E80 && $c <= 0x9FFF)
-        || ($c >= 0xAC00 && $c <= 0xD7AF) || ($c >= 0xF900 && $c <= 0xFAFF)
-        || ($c >= 0xFE30 && $c <= 0xFE4F) || ($c >= 0xFF00 && $c <= 0xFFEF)
-        || $c >= 0x20000;
-}
 
 # Text as groff shows it, near enough: escapes that draw a character become
 # it, those that draw nothing go.

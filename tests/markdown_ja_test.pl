@@ -8,6 +8,9 @@
 use strict;
 use warnings;
 use utf8;
+use FindBin;
+use lib "$FindBin::Bin/../tools";
+use JapaneseText qw(wide);
 use open qw(:std :encoding(UTF-8));
 
 my ($file) = @ARGV;
@@ -15,14 +18,6 @@ die "usage: markdown_ja_test.pl FILE\n" unless defined $file;
 open(my $in, '<', $file) or die "$file: $!\n";
 my @lines = map { chomp; $_ } <$in>;
 close $in;
-
-sub wide {
-    my $c = ord(shift);
-    return ($c >= 0x1100 && $c <= 0x11FF) || ($c >= 0x2E80 && $c <= 0x9FFF)
-        || ($c >= 0xAC00 && $c <= 0xD7AF) || ($c >= 0xF900 && $c <= 0xFAFF)
-        || ($c >= 0xFE30 && $c <= 0xFE4F) || ($c >= 0xFF00 && $c <= 0xFFEF)
-        || $c >= 0x20000;
-}
 
 # Lines of running text: not blank, not code (indented by four or more
 # beyond the list's own two, or fenced), not a heading, a table row or an

@@ -17,6 +17,9 @@
 use strict;
 use warnings;
 use utf8;
+use FindBin;
+use lib "$FindBin::Bin";
+use JapaneseText qw(wide);
 
 my ($source, $target) = @ARGV;
 die "usage: man-ja-breaks.pl IN OUT\n" unless defined $target;
@@ -27,15 +30,6 @@ chomp @lines;
 
 my $noStart = qr/[、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝〕〉》」』】〙〗〟’”｠»ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰ-ㇿ〜～‐゠〻)\]},.:;!?%]/;
 my $noEnd = qr/[（［｛〔〈《「『【〘〖〝‘“｟«〜～(\[{]/;
-
-# Wide characters: CJK, kana, Hangul, fullwidth forms.
-sub wide {
-    my $c = ord(shift);
-    return ($c >= 0x1100 && $c <= 0x11FF) || ($c >= 0x2E80 && $c <= 0x9FFF)
-        || ($c >= 0xAC00 && $c <= 0xD7AF) || ($c >= 0xF900 && $c <= 0xFAFF)
-        || ($c >= 0xFE30 && $c <= 0xFE4F) || ($c >= 0xFF00 && $c <= 0xFFEF)
-        || $c >= 0x20000;
-}
 
 # A text line as units: [text, kind, char], kind being
 #   'font'  a font change (\fB, \fP, ...): zero width, the break rules look

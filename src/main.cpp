@@ -10,12 +10,7 @@ static void usage()
     wavSay(WavMessage::Usage);
 }
 
-// Windows hands wmain the command line in UTF-16, so that any name opens.
-#ifdef _WIN32
-int wmain(int argc, wchar_t* argv[])
-#else
-int main(int argc, char* argv[])
-#endif
+static int wavRun(int argc, WavChar* argv[])
 {
     if (wavStandardStreamsPrepare() != 0)
         return -1;
@@ -32,4 +27,21 @@ int main(int argc, char* argv[])
     if (wavDump(fileName, bitsPerSample, dataOffset, dataSize) != 0)
         return -1;
     return 0;
+}
+
+// Windows hands wmain the command line in UTF-16, so that any name opens.
+#ifdef _WIN32
+int wmain(int argc, wchar_t* argv[])
+#else
+int main(int argc, char* argv[])
+#endif
+{
+    // The standard library says "no memory" by throwing. The dump's buffers
+    // are asked for without exceptions; anything smaller that fails ends the
+    // run here, failed, rather than in std::terminate.
+    try {
+        return wavRun(argc, argv);
+    } catch (...) {
+        return -1;
+    }
 }

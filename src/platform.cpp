@@ -39,6 +39,12 @@ constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
 // A Windows console: small enough for every Windows the manifest names.
 [[maybe_unused]] constexpr std::size_t kConsoleBlock = std::size_t{16} << 10;
 
+// The C runtime's descriptor of a standard stream: 1 and 2 on both systems.
+int wavStdFd(WavStream stream)
+{
+    return stream == WavStream::Out ? 1 : 2;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -98,11 +104,6 @@ std::int64_t wavLength(std::FILE* file)
 {
     struct _stat64 st;
     return _fstat64(_fileno(file), &st) == 0 ? st.st_size : -1;
-}
-
-static int wavStdFd(WavStream stream)
-{
-    return stream == WavStream::Out ? 1 : 2;
 }
 
 static HANDLE wavStdHandle(WavStream stream)
@@ -289,7 +290,7 @@ std::size_t wavOutputBlockSize()
 // should be, and stdio would only copy it.
 WavSink wavStandardSink(WavStream stream)
 {
-    int fd = stream == WavStream::Out ? STDOUT_FILENO : STDERR_FILENO;
+    int fd = wavStdFd(stream);
     auto write = [fd](const char* text, std::size_t size) -> WavAttemptResult {
         ssize_t done = ::write(fd, text, size);
         if (done > 0)
@@ -320,7 +321,7 @@ WavSink wavStandardSink(WavStream stream)
 // ended by then.
 bool wavStreamShowsText(WavStream stream)
 {
-    if (::isatty(stream == WavStream::Out ? STDOUT_FILENO : STDERR_FILENO) == 0)
+    if (::isatty(wavStdFd(stream)) == 0)
         return false;
     bool utf8 = std::setlocale(LC_CTYPE, "") != nullptr &&          // NOLINT(concurrency-mt-unsafe)
                 std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;  // NOLINT(concurrency-mt-unsafe)

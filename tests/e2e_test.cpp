@@ -239,9 +239,19 @@ int shell(const std::string& line, bool* hung)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &child)) {
-        ADD_FAILURE() << "cannot start cmd.exe";
+    // Under Wine a start now and then fails for a moment (seen once in some
+    // thousand starts): try again before calling it a failure.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                 nullptr, nullptr, &startup, &child) != 0;
+        error = started ? 0 : GetLastError();
+    }
+    if (!started) {
+        ADD_FAILURE() << "cannot start cmd.exe: error " << error;
         return -2;
     }
     AssignProcessToJobObject(job, child.hProcess);

@@ -1,24 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Lines per second of the dump itself, both paths, output to the null device.
+// In process, with Google Benchmark: lines per second of the dump itself on
+// both paths (output to the null device), and of the formatting alone, one
+// block of text (1 MiB) at a time from white noise, straight from the tables
+// and streamed past the cache.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <random>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "line_format.h"
 #include "pelkorn.h"
 #include "wav_writer.h"
-
-// The null device on a descriptor of its own, opened while standard output
-// is still open, so that it can never take standard output's place.
-static int nullDevice()
-{
-    static const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    return null;
-}
 
 static void dump(benchmark::State& state, std::uint16_t bits)
 {
@@ -29,11 +25,15 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::fwrite(file.data(), 1, file.size(), out);
     std::fclose(out);
     std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - 44);
-    for (auto _ : state) {
-        // A whole dump closes standard output: each gets the null device again.
-        dup2(nullDevice(), STDOUT_FILENO);
-        benchmark::DoNotOptimize(wavDump(wavNameFromArg(name), bits, 44, dataSize));
-    }
+    WavName fileName = wavNameFromArg(name);
+    std::uint16_t scannedBits = 0;
+    std::int64_t offset = 0;
+    std::uint32_t size = 0;
+    WavFileId id{};
+    if (wavHeaderRead(fileName, &scannedBits, &offset, &size, &id) != 0)
+        state.SkipWithError("the file does not scan");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, id));
     state.SetItemsProcessed(state.iterations() * frames);
     std::remove(name);
 }
@@ -49,11 +49,39 @@ static void BM_Dump16(benchmark::State& state)
 BENCHMARK(BM_Dump8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dump16)->Unit(benchmark::kMillisecond);
 
+// range(0): 1 to stream the text past the cache.
+static void format(benchmark::State& state, std::size_t frameSize,
+                   char* (*lines)(const unsigned char*, std::size_t, char*, bool))
+{
+    const std::size_t frames = (std::size_t{1} << 20) / kWavLineLength;
+    std::vector<unsigned char> in(frames * frameSize);
+    std::mt19937 noise(1);
+    for (unsigned char& b : in)
+        b = static_cast<unsigned char>(noise());
+    std::vector<char> text(frames * kWavLineLength);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lines(in.data(), frames, text.data(), state.range(0) != 0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
+}
+
+static void BM_Format8(benchmark::State& state)
+{
+    format(state, 2, wavLinesFormat8);
+}
+static void BM_Format16(benchmark::State& state)
+{
+    format(state, 4, wavLinesFormat16);
+}
+BENCHMARK(BM_Format8)->Arg(0)->Arg(1);
+BENCHMARK(BM_Format16)->Arg(0)->Arg(1);
+
 int main(int argc, char** argv)
 {
     // The lines go to the null device, the report to standard error.
     benchmark::Initialize(&argc, argv);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || nullDevice() < 0)
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
         return 1;
     benchmark::ConsoleReporter reporter;
     reporter.SetOutputStream(&std::cerr);

@@ -8,22 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "pelkorn.h"
 
-// The null device on a descriptor of its own, opened while standard output
-// is still open, so that it can never take standard output's place.
-static int nullDevice()
-{
-    static const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    return null;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return std::freopen("/dev/null", "w", stdout) != nullptr && nullDevice() >= 0 ? 0 : 1;
+    return std::freopen("/dev/null", "w", stdout) != nullptr ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,15 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
-    // A whole dump closes standard output, as the tool's last act: each input
-    // gets the null device again.
-    dup2(nullDevice(), STDOUT_FILENO);
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
+    WavFileId fileId{};
     const WavName fileName = wavNameFromArg(name.c_str());
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize) == 0)
-        wavDump(fileName, bitsPerSample, dataOffset, dataSize);
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &fileId) == 0)
+        wavDump(fileName, bitsPerSample, dataOffset, dataSize, fileId);
     // Nothing is left behind in /tmp, however the run ends after this input.
     std::remove(name.c_str());
     return 0;

@@ -2,17 +2,17 @@
 // Standard output's writer: see block_writer.h.
 #include "block_writer.h"
 
+#include <algorithm>
 #include <new>
 
 WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size)
 {
     while (size > 0) {
         WavAttemptResult r = sink.write(text, size);
-        if (r.bytes > size)
-            return WavOutcome::Failed;
-        // A short write goes on from where it stopped.
-        text += r.bytes;
-        size -= r.bytes;
+        // A short write goes on from where it stopped; an over-count took all.
+        std::size_t took = std::min(r.bytes, size);
+        text += took;
+        size -= took;
         switch (r.attempt) {
         case WavAttempt::Done:
         case WavAttempt::Interrupted:
@@ -105,12 +105,5 @@ WavOutcome wavBlocksEnd(WavBlocks& blocks)
         blocks.changed.notify_all();
         blocks.thread.join();
     }
-    return blocks.outcome;
-}
-
-WavOutcome wavBlocksClose(WavBlocks& blocks)
-{
-    if (blocks.outcome == WavOutcome::Written && blocks.sink.close() != 0)
-        blocks.outcome = WavOutcome::Failed;
     return blocks.outcome;
 }

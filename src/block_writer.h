@@ -2,6 +2,7 @@
 // Standard output's writer: blocks of text written in order, each write's
 // outcome handled, with or without a thread of its own. It knows nothing of
 // the platform: the output is a sink of two functions, one write and one wait.
+// Closing the output is its owner's business.
 #pragma once
 
 #include <condition_variable>
@@ -27,21 +28,21 @@ struct WavAttemptResult {
     WavAttempt attempt;
 };
 
-// An output: one attempt to write, a wait until it can take more, and the
-// close after the last byte (0, or -1 when the output reports a failure there).
+// An output: one attempt to write, and a wait until it can take more.
+//
+// A write reports the bytes it took. It cannot take more than it was given:
+// a count above that (some Windows consoles count more than they were given)
+// means that all of them went out, and is taken as exactly that.
 struct WavSink {
     std::function<WavAttemptResult(const char* text, std::size_t size)> write;
     std::function<void()> wait;
-    std::function<int()> close;
 };
 
 // How writing ended. A reader that leaves has chosen to stop; a failed output
 // is a dump that failed.
 enum class WavOutcome { Written, ReaderGone, Failed };
 
-// Writes all of the text, through short writes, interruptions and waits. An
-// output that claims more bytes than it was given has failed: nothing tells
-// which of them went out.
+// Writes all of the text, through short writes, interruptions and waits.
 WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size);
 
 // Two blocks of text, filled and written in turn. With a thread, the caller
@@ -77,9 +78,3 @@ WavOutcome wavBlocksGive(WavBlocks& blocks, std::size_t size);
 // Waits until every block handed over is written or dropped, so that a
 // message printed next follows the lines. Returns the final outcome.
 WavOutcome wavBlocksEnd(WavBlocks& blocks);
-
-// After the end, when nothing more will be written: closes the output if every
-// block went out, since some outputs (NFS, FUSE, a disk quota) report a failed
-// write only at the close. Returns the final outcome, Failed if the close
-// failed.
-WavOutcome wavBlocksClose(WavBlocks& blocks);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Entry: checks the argument, runs the header scan and then the dump on the
-// same file name, and turns their results into the exit status.
+// same file name, and turns their results into the exit status. It owns the
+// standard streams: it prepares them first and closes standard output last.
 #include <cstdint>
 
+#include "message.h"
 #include "pelkorn.h"
+#include "platform.h"
 
 static void usage()
 {
@@ -21,20 +24,18 @@ static int wavRun(int argc, WavChar* argv[])
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
+    WavFileId fileId{};
     WavName fileName = wavNameFromArg(argv[1]);
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize) != 0)
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &fileId) != 0)
         return -1;
-    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize) != 0)
+    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, fileId) != 0)
         return -1;
-    return 0;
+    // Some outputs report a lost write only at the close. A failed dump
+    // leaves standard output open: its message may still be on the way.
+    return wavStandardOutputClose();
 }
 
-// Windows hands wmain the command line in UTF-16, so that any name opens.
-#ifdef _WIN32
-int wmain(int argc, wchar_t* argv[])
-#else
-int main(int argc, char* argv[])
-#endif
+int WAV_MAIN(int argc, WavChar* argv[])
 {
     // The standard library says "no memory" by throwing. The dump's buffers
     // are asked for without exceptions; anything smaller that fails ends the

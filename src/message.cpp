@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Messages: every text the tool says, each in its two forms side by side, and
-// the one write that puts a message on its stream. Programs, scripts and logs
-// that capture a stream get the Shift_JIS bytes; a person at a terminal gets
-// the same text in the terminal's own encoding.
+// Messages: see message.h. Each text is here once, in its two forms side by
+// side.
+#include "message.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "pelkorn.h"
+#include <utility>
 
 namespace {
 
@@ -73,36 +72,45 @@ constexpr bool wavInOrder()
 }
 static_assert(wavInOrder(), "one entry per message, in the enumeration's order");
 
-// The text with `value` in place of its "%s" and each "\n" ending a line the
-// platform's way.
-std::string wavCompose(std::string_view text, std::string_view value)
+// The text before and after its "%s" (all of it before, where it has none).
+std::pair<std::string_view, std::string_view> wavSplit(std::string_view text)
+{
+    std::size_t at = text.find("%s");
+    if (at == std::string_view::npos)
+        return {text, {}};
+    return {text.substr(0, at), text.substr(at + 2)};
+}
+
+// The text with each "\n" ending a line the platform's way.
+std::string wavLines(std::string_view text)
 {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.substr(i, 2) == "%s") {
-            out += value;
-            ++i;
-        } else if (text[i] == '\n') {
+    for (char c : text) {
+        if (c == '\n')
             out += kWavLineEnd;
-        } else {
-            out += text[i];
-        }
+        else
+            out += c;
     }
     return out;
 }
 
-// `shown` goes where the bytes are kept, `typed` where a person reads them.
-void wavSayWith(WavMessage message, std::string_view shown, std::string_view typed)
+// `captured` goes where the bytes are kept, `typed` where a person reads them.
+void wavSayWith(WavMessage message, std::string_view captured, std::string_view typed,
+                const WavFileId* input)
 {
     WavText text = wavMessageText(message);
+    if (input != nullptr && wavStreamIsFile(text.stream, *input))
+        return;
     // A message that cannot be written has nowhere else to go; the status
     // says what matters.
-    if (wavStreamShowsText(text.stream)) {
-        static_cast<void>(wavShowText(text.stream, wavCompose(text.utf8, typed)));
-    } else {
-        std::string out = wavCompose(text.sjis, shown);
-        static_cast<void>(wavWriteAll(wavStandardSink(text.stream), out.data(), out.size()));
-    }
+    auto [before, after] = wavSplit(text.utf8);
+    if (wavShowText(text.stream, wavLines(before), typed, wavLines(after)))
+        return;
+    auto [sjisBefore, sjisAfter] = wavSplit(text.sjis);
+    std::string out = wavLines(sjisBefore);
+    out += captured;
+    out += wavLines(sjisAfter);
+    static_cast<void>(wavWriteAll(wavStandardSink(text.stream), out.data(), out.size()));
 }
 
 }  // namespace
@@ -112,18 +120,18 @@ WavText wavMessageText(WavMessage message)
     return kMessages[static_cast<std::size_t>(message)].text;
 }
 
-void wavSay(WavMessage message)
+void wavSay(WavMessage message, const WavFileId* input)
 {
-    wavSayWith(message, {}, {});
+    wavSayWith(message, {}, {}, input);
 }
 
-void wavSay(WavMessage message, const WavName& name)
+void wavSay(WavMessage message, const WavName& name, const WavFileId* input)
 {
-    wavSayWith(message, name.shown, name.typed);
+    wavSayWith(message, name.captured, name.typed, input);
 }
 
-void wavSay(WavMessage message, std::int64_t number)
+void wavSay(WavMessage message, std::int64_t number, const WavFileId* input)
 {
     std::string digits = std::to_string(number);
-    wavSayWith(message, digits, digits);
+    wavSayWith(message, digits, digits, input);
 }

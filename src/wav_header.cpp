@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "message.h"
 #include "pelkorn.h"
 
 static std::uint16_t le16(const unsigned char* b)
@@ -47,10 +48,12 @@ static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32
 }
 
 int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
-                  std::uint32_t* dataSize)
+                  std::uint32_t* dataSize, WavFileId* fileId)
 {
+    // The identity lets the dump make sure that it reads this very file, and
+    // keeps every message out of it.
     WavFile file = wavOpen(fileName);
-    if (!file) {
+    if (!file || wavFileIdOf(file.get(), fileId) != 0) {
         wavSay(WavMessage::CannotOpen, fileName);
         return -1;
     }
@@ -58,22 +61,22 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
     // A dump into its own input reads back its own text as samples, or
     // overwrites the samples still to be read: refuse it, as cat does, before
     // a byte is written.
-    if (wavIsStandardOutput(f)) {
-        wavSay(WavMessage::OutputIsInput);
+    if (wavStreamIsFile(WavStream::Out, *fileId)) {
+        wavSay(WavMessage::OutputIsInput, fileId);
         return -1;
     }
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
-        wavSay(WavMessage::ReadFailed, wavTell(f));
+        wavSay(WavMessage::ReadFailed, wavTell(f), fileId);
         return -1;
     }
     if (!isId(riff, "RIFF")) {
-        wavSay(WavMessage::NotRiff);
+        wavSay(WavMessage::NotRiff, fileId);
         return -1;
     }
     if (!isId(riff + 8, "WAVE")) {
-        wavSay(WavMessage::NoWave);
+        wavSay(WavMessage::NoWave, fileId);
         return -1;
     }
 
@@ -96,7 +99,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         std::uint32_t size = le32(chunk + 4);
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
-                wavSay(WavMessage::NoFmt);
+                wavSay(WavMessage::NoFmt, fileId);
                 return -1;
             }
             *dataOffset = body;
@@ -114,6 +117,6 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         }
         header = wavNextChunk(f, body, size, &at);
     }
-    wavSay(WavMessage::NoData);
+    wavSay(WavMessage::NoData, fileId);
     return -1;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The block writer against a scripted sink: short writes, interruptions, a
-// full non-blocking output, a reader that leaves, an output that fails or
-// claims more than it was given at any byte, and one that fails at the close;
-// with and without the writer thread. A writer that hangs fails its scenario.
+// full non-blocking output, writes that claim more than they were given, and
+// a reader that leaves or an output that fails at any byte; with and without
+// the writer thread. A writer that hangs fails its scenario.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,8 +26,7 @@ struct Script {
     int interruptEvery = 0;                 // every n-th attempt is interrupted
     std::size_t faultAt = std::size_t(-1);  // the fault comes once it holds this many bytes
     WavAttempt fault = WavAttempt::Failed;
-    bool overReport = false;  // the fault is a write that takes nothing and claims more
-    bool closeFails = false;
+    bool overCount = false;  // each write takes all it is given and claims more
 };
 
 // What reached the output, and how.
@@ -39,7 +38,6 @@ struct Sink {
     int waits = 0;
     bool faulted = false;
     int writesAfterFault = 0;
-    int closes = 0;
 };
 
 WavSink sinkOf(Sink& s)
@@ -57,7 +55,11 @@ WavSink sinkOf(Sink& s)
             return {0, WavAttempt::Interrupted};
         if (!s.faulted && s.got.size() == c.faultAt) {
             s.faulted = true;
-            return {c.overReport ? size + 1 : 0, c.fault};
+            return {0, c.fault};
+        }
+        if (c.overCount) {
+            s.got.append(text, size);
+            return {2 * size + 1, WavAttempt::Done};
         }
         // Once faulted, the output takes what it is given: a writer that went
         // on would show in what it holds.
@@ -66,11 +68,7 @@ WavSink sinkOf(Sink& s)
         s.got.append(text, take);
         return {take, WavAttempt::Done};
     };
-    auto close = [&s] {
-        ++s.closes;
-        return s.script.closeFails ? -1 : 0;
-    };
-    return {write, [&s] { ++s.waits; }, close};
+    return {write, [&s] { ++s.waits; }};
 }
 
 constexpr std::size_t kBlock = 40;
@@ -107,9 +105,9 @@ struct Ending {
 };
 
 // Fills and hands over every block, as the dump does, and keeps handing
-// over after a fault: the writer must drop those. Then ends and closes, as
-// the dump does after a whole dump. It all runs on a thread of its own, which
-// owns its state: one that hangs is left behind, with no result.
+// over after a fault: the writer must drop those. Then ends, as the dump
+// does. It all runs on a thread of its own, which owns its state: one that
+// hangs is left behind, with no result.
 std::optional<Ending> writeBlocks(const Script& script, const std::vector<std::string>& blocks,
                                   bool threaded)
 {
@@ -125,8 +123,7 @@ std::optional<Ending> writeBlocks(const Script& script, const std::vector<std::s
             std::copy(b.begin(), b.end(), text);
             wavBlocksGive(writer, b.size());
         }
-        wavBlocksEnd(writer);
-        WavOutcome outcome = wavBlocksClose(writer);
+        WavOutcome outcome = wavBlocksEnd(writer);
         ran->set_value({outcome, sink});
     }).detach();
     if (result.wait_for(kLiveness) != std::future_status::ready)
@@ -151,6 +148,9 @@ TEST(BlockWriter, WritesEveryByteInOrderWhateverEachWriteTakes)
         {"full every other attempt", {.busyEvery = 2}},
         {"interrupted every third attempt", {.interruptEvery = 3}},
         {"all of those", {.most = 5, .busyEvery = 2, .interruptEvery = 3}},
+        // Some Windows consoles count more than they were given: all of it
+        // went out, and none of it goes out again.
+        {"each write claims more than it was given", {.overCount = true}},
     };
     for (bool threaded : {false, true})
         for (int count : {1, 2, 9})
@@ -165,25 +165,7 @@ TEST(BlockWriter, WritesEveryByteInOrderWhateverEachWriteTakes)
                 EXPECT_EQ(sink.got, joined(blocks));
                 // A full output is waited for, once each time, never polled.
                 EXPECT_EQ(sink.waits, sink.busy);
-                EXPECT_EQ(sink.closes, 1);
             }
-}
-
-// Some outputs report a failed write only at the close: every byte went to
-// the sink, and still the output failed.
-TEST(BlockWriter, AFailedCloseFailsTheOutput)
-{
-    for (bool threaded : {false, true})
-        for (int count : {1, 2, 9}) {
-            SCOPED_TRACE(testing::Message() << count << " blocks, " << threadName(threaded));
-            std::vector<std::string> blocks = blocksOf(count);
-            std::optional<Ending> run = writeBlocks({.closeFails = true}, blocks, threaded);
-            ASSERT_TRUE(run) << "the writer did not end within " << kLiveness.count() << " s";
-            auto& [outcome, sink] = *run;
-            EXPECT_EQ(outcome, WavOutcome::Failed);
-            EXPECT_EQ(sink.got, joined(blocks));
-            EXPECT_EQ(sink.closes, 1);
-        }
 }
 
 TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
@@ -201,17 +183,13 @@ TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
         {"middle block", all / 2},
         {"inside the last block", all - 2},
     };
-    // A write that claims more bytes than it was given (some Windows
-    // consoles do) cannot be trusted: the output has failed.
     const struct {
         const char* name;
         WavAttempt fault;
-        bool overReport;
         WavOutcome outcome;
     } faults[] = {
-        {"reader gone", WavAttempt::ReaderGone, false, WavOutcome::ReaderGone},
-        {"failed", WavAttempt::Failed, false, WavOutcome::Failed},
-        {"claimed more than given", WavAttempt::Done, true, WavOutcome::Failed},
+        {"reader gone", WavAttempt::ReaderGone, WavOutcome::ReaderGone},
+        {"failed", WavAttempt::Failed, WavOutcome::Failed},
     };
     for (bool threaded : {false, true})
         for (const auto& fault : faults)
@@ -220,10 +198,7 @@ TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
                     SCOPED_TRACE(testing::Message()
                                  << fault.name << " at the " << place.name << ", " << most
                                  << " bytes a write, " << threadName(threaded));
-                    Script script{.most = most,
-                                  .faultAt = place.at,
-                                  .fault = fault.fault,
-                                  .overReport = fault.overReport};
+                    Script script{.most = most, .faultAt = place.at, .fault = fault.fault};
                     std::optional<Ending> run = writeBlocks(script, blocks, threaded);
                     ASSERT_TRUE(run)
                         << "the writer did not end within " << kLiveness.count() << " s";
@@ -231,8 +206,6 @@ TEST(BlockWriter, StopsAtTheFirstFaultAndWritesNothingAfterIt)
                     EXPECT_EQ(outcome, fault.outcome);
                     EXPECT_EQ(sink.got, joined(blocks).substr(0, place.at));
                     EXPECT_EQ(sink.writesAfterFault, 0);
-                    // Nothing is closed after a fault: the dump's message may follow.
-                    EXPECT_EQ(sink.closes, 0);
                 }
 }
 

@@ -1020,67 +1020,6 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
 }
 #endif
 
-// The dump opens the file again; if it has gone since the scan, the dump says
-// so on standard output.
-TEST_F(InFolder, DumpReportsAFileGoneSinceTheScan)
-{
-    enter("DumpOpenFails");
-    testing::internal::CaptureStdout();
-#ifdef _WIN32
-    int result = wavDump(wavNameFromArg(L"gone.wav"), 16, 44, 4);
-#else
-    int result = wavDump(wavNameFromArg("gone.wav"), 16, 44, 4);
-#endif
-    ASSERT_EQ(std::fflush(stdout), 0);
-    // The capture reads its file back as text, so "\n" here on every platform.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "gone.wav" + sjis(" をオープンできません.\n"));
-    EXPECT_EQ(result, -1);
-}
-
-// Some outputs report a failed write only at the close, so a whole dump ends
-// by closing standard output, and a close that fails fails the dump (the
-// writer's own tests make it fail); a failed dump leaves it open for its
-// message.
-TEST_F(InFolder, AWholeDumpClosesItsOutput)
-{
-    enter("DumpCloses");
-    ASSERT_NO_FATAL_FAILURE(make({"whole.wav", ok16}));
-    ASSERT_NO_FATAL_FAILURE(make(
-        {"short.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 8, samples16({1, 2})))}));
-    const struct {
-        const char* file;
-        std::uint32_t dataSize;
-        int result;
-        bool closed;
-        std::string out;
-    } runs[] = {
-        {"whole.wav", 12, 0, true, ok16Lines},
-        {"short.wav", 8, -1, false, "       1       2\n" + dumpFailed},
-    };
-    for (const auto& r : runs) {
-        SCOPED_TRACE(r.file);
-        ASSERT_EQ(std::fflush(stdout), 0);
-        int saved = dup(1);
-        std::FILE* out = std::fopen("out.txt", "wb");
-        ASSERT_NE(out, nullptr);
-        dup2(fileno(out), 1);
-        ASSERT_EQ(std::fclose(out), 0);
-#ifdef _WIN32
-        int result = wavDump(wavNameFromArg(widen(r.file).c_str()), 16, 44, r.dataSize);
-        bool closed = _get_osfhandle(1) == -1;
-#else
-        int result = wavDump(wavNameFromArg(r.file), 16, 44, r.dataSize);
-        bool closed = ::fcntl(1, F_GETFD) == -1;
-#endif
-        dup2(saved, 1);
-        close(saved);
-        EXPECT_EQ(result, r.result);
-        EXPECT_EQ(closed, r.closed);
-        EXPECT_TRUE(sameBytes(slurp("out.txt"), text(r.out)));
-    }
-}
-
 }  // namespace
 
 #ifndef _WIN32

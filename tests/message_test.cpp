@@ -13,7 +13,7 @@
 #include <iconv.h>
 #endif
 
-#include "pelkorn.h"
+#include "message.h"
 
 namespace {
 

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// The platform layer: everything that differs between POSIX and Windows, one
+// file for each (platform_posix.cpp, platform_win32.cpp), which the build
+// chooses. A file name and how it opens; 64-bit positions; a file's identity;
+// and the standard streams: their sinks, what standard output is and its
+// close, whether one of
+// them is a given file, and how a person reading one is shown a text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "block_writer.h"
+
+#ifdef _WIN32
+// Windows names files in UTF-16, and its text streams end lines with CR LF.
+// Its entry, wmain, takes the command line in UTF-16 too, so that any name
+// opens.
+using WavChar = wchar_t;
+inline constexpr char kWavLineEnd[] = "\r\n";
+#define WAV_MAIN wmain
+#else
+using WavChar = char;
+inline constexpr char kWavLineEnd[] = "\n";
+#define WAV_MAIN main
+#endif
+
+// A file name from the command line.
+struct WavName {
+    const WavChar* path;   // what the system opens
+    std::string captured;  // what a message in a file or a pipe carries: the
+                           // argument's own bytes on POSIX, code page 932 on
+                           // Windows ('?' for what it lacks)
+    std::string typed;     // the name as typed, for a person: the argument's
+                           // own bytes on POSIX, UTF-8 on Windows
+};
+
+WavName wavNameFromArg(const WavChar* arg);
+
+// Makes a failed write to standard output an error to handle, not the end of
+// the process, and a closed standard stream one that cannot be written.
+// Returns -1 if that cannot be done.
+int wavStandardStreamsPrepare();
+
+using WavFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Opens the named file for binary reading if it is a regular file, else
+// returns an empty pointer.
+WavFile wavOpen(const WavName& fileName);
+
+// Seeks from the start of the file. A failed seek shows as a short read next.
+void wavSeek(std::FILE* file, std::int64_t position);
+
+// The position of the next unread byte.
+std::int64_t wavTell(std::FILE* file);
+
+// The length of the open file, or -1.
+std::int64_t wavLength(std::FILE* file);
+
+// A file's identity, the same through every name and handle of the file: the
+// device and inode on POSIX; on Windows the volume's serial number (0 where
+// the system cannot tell it) and the file's 128-bit ID.
+struct WavFileId {
+    std::uint64_t volume;
+    std::uint64_t file[2];
+};
+
+// Reads an open file's identity. Returns -1 if the system cannot tell it.
+int wavFileIdOf(std::FILE* file, WavFileId* id);
+
+// Whether two identities are one file.
+bool wavSameFile(const WavFileId& a, const WavFileId& b);
+
+enum class WavStream { Out, Err };
+
+// Whether a standard stream writes into the file `id`: a regular file that is
+// that one. A disk file whose identity cannot be read counts as that file: a
+// byte not written costs less than one written into the input.
+bool wavStreamIsFile(WavStream stream, const WavFileId& id);
+
+// Standard output as the dump writes it: how many bytes of text one write
+// should carry, and whether that text is best stored past the formatting
+// core's caches (line_format.h): into a file or onto a disk, where the
+// writer's core copies each block out as soon as it has it.
+struct WavOutput {
+    std::size_t blockSize;
+    bool streamed;
+};
+
+WavOutput wavStandardOutput();
+
+// A standard stream as the writer's sink: its bytes go out as they are, with
+// no line-end translation. Its reader can leave (a write that fails with a
+// broken pipe or a reset) only where it is a pipe or a socket; anywhere else
+// that failure is a failed output.
+WavSink wavStandardSink(WavStream stream);
+
+// Closes standard output, once nothing more will be written to it. Returns -1
+// if the close reports a failure: some outputs (NFS, FUSE, a disk quota)
+// report a lost write only there.
+int wavStandardOutputClose();
+
+// Writes a text, in one write, to a stream that a person reads, in the form
+// that the person's terminal or console shows: `before`, then the name
+// `typed` with every control character and every byte that the terminal
+// cannot show escaped (\033, \377), then `after`; the two texts are UTF-8
+// and end their lines the platform's way. Returns false, having written
+// nothing, for a stream that no person reads that way: files, pipes, and on
+// POSIX a terminal whose locale is C, POSIX or unknown. Such a stream gets the
+// Shift_JIS bytes instead.
+bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
+                 std::string_view after);
+
+// A control character (C0, DEL or C1) in a name would drive the terminal that
+// shows it, so a person sees each of its bytes in octal, as GNU tools show
+// them: ESC as \033.
+inline bool wavIsControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+inline void wavEscapeByte(std::string& out, unsigned char byte)
+{
+    out += '\\';
+    out += static_cast<char>('0' + (byte >> 6));
+    out += static_cast<char>('0' + (byte >> 3 & 7));
+    out += static_cast<char>('0' + (byte & 7));
+}
+
+#ifdef _WIN32
+// How many of `size` UTF-16 units one console write takes: at most `most`,
+// and never the first half of a surrogate pair without its second.
+std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t most);
+#endif

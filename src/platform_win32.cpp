@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+// The platform layer on Windows: see platform.h. Names are UTF-16, opened
+// with the wide calls; the standard streams are written through their handles,
+// bypassing the C runtime's text mode; a console is written in UTF-16 whatever
+// its code page; a file's identity is read with a query that needs no access
+// right beyond the handle itself.
+#include "platform.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <windows.h>
+
+namespace {
+
+// Into a file, onto a disk or into a pipe (see wavStandardOutput): 1 MiB.
+constexpr std::size_t kFileBlock = std::size_t{1} << 20;
+// Anything else but a console.
+constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
+// A console: small enough for every Windows the manifest names. Before
+// Windows 8 a console write shares a 64 KiB heap with the console itself and
+// fails well below that size; a console reads far slower than 16 KiB a write
+// in any case.
+constexpr std::size_t kConsoleBlock = std::size_t{16} << 10;
+// A message to a console goes in writes of 16 Ki characters at most, for the
+// same heap.
+constexpr std::size_t kConsoleChars = std::size_t{16} << 10;
+
+// The C runtime keeps descriptors 1 and 2 for standard output and error.
+HANDLE wavStdHandle(WavStream stream)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(stream == WavStream::Out ? 1 : 2));
+}
+
+// The name in a code page: `flags` and `fallback` as WideCharToMultiByte has them.
+std::string wavNarrow(const wchar_t* wide, UINT codePage, DWORD flags, const char* fallback)
+{
+    std::string out;
+    int size = WideCharToMultiByte(codePage, flags, wide, -1, nullptr, 0, fallback, nullptr);
+    if (size > 1) {
+        out.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(codePage, flags, wide, -1, out.data(), size, fallback, nullptr);
+        out.pop_back();  // the terminator
+    }
+    return out;
+}
+
+std::wstring wavWiden(std::string_view utf8)
+{
+    std::wstring wide;
+    int bytes = static_cast<int>(utf8.size());
+    int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+    wide.resize(static_cast<std::size_t>(chars));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
+    return wide;
+}
+
+// The file's ID needs no access right (FileIdInfo, Windows 8 and later);
+// Windows 7 has only the older query, which needs the right to read
+// attributes. Wine tells no volume for a handle it made from a Unix
+// descriptor: 0, which wavSameFile reads as "any".
+int wavHandleId(HANDLE handle, WavFileId* id)
+{
+    FILE_ID_INFO info{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
+        id->volume = info.VolumeSerialNumber;
+        std::memcpy(id->file, info.FileId.Identifier, sizeof id->file);
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (GetFileInformationByHandle(handle, &old)) {
+        id->volume = old.dwVolumeSerialNumber;
+        id->file[0] = std::uint64_t{old.nFileIndexHigh} << 32 | old.nFileIndexLow;
+        id->file[1] = 0;
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Captured messages show the name in code page 932, the tool's own, whatever
+// the system's ANSI code page. No best-fit mapping: a character that code page
+// lacks shows as '?', never as a look-alike such as '\' for U+00A5. A console
+// shows the name as typed.
+WavName wavNameFromArg(const wchar_t* arg)
+{
+    return {arg, wavNarrow(arg, 932, WC_NO_BEST_FIT_CHARS, "?"),
+            wavNarrow(arg, CP_UTF8, 0, nullptr)};
+}
+
+// A reader that leaves makes WriteFile fail; there is no signal to ignore.
+// The C runtime keeps descriptors 0 to 2 for the standard streams even when
+// the parent gave none, so a file opened later never takes their place; a
+// missing handle makes the writes fail, which the writer reports.
+int wavStandardStreamsPrepare()
+{
+    return 0;
+}
+
+WavFile wavOpen(const WavName& fileName)
+{
+    WavFile file(_wfopen(fileName.path, L"rb"), std::fclose);
+    struct _stat64 st;
+    if (file && (_fstat64(_fileno(file.get()), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG))
+        file.reset();
+    return file;
+}
+
+void wavSeek(std::FILE* file, std::int64_t position)
+{
+    _fseeki64(file, position, SEEK_SET);
+}
+
+std::int64_t wavTell(std::FILE* file)
+{
+    return _ftelli64(file);
+}
+
+std::int64_t wavLength(std::FILE* file)
+{
+    struct _stat64 st;
+    return _fstat64(_fileno(file), &st) == 0 ? st.st_size : -1;
+}
+
+int wavFileIdOf(std::FILE* file, WavFileId* id)
+{
+    return wavHandleId(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), id);
+}
+
+// One file ID on one volume; a volume that one side cannot tell matches any,
+// so that two handles of one file are never taken for two files.
+bool wavSameFile(const WavFileId& a, const WavFileId& b)
+{
+    return a.file[0] == b.file[0] && a.file[1] == b.file[1] &&
+           (a.volume == b.volume || a.volume == 0 || b.volume == 0);
+}
+
+bool wavStreamIsFile(WavStream stream, const WavFileId& id)
+{
+    HANDLE handle = wavStdHandle(stream);
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return false;
+    WavFileId streamId{};
+    return wavHandleId(handle, &streamId) != 0 || wavSameFile(streamId, id);
+}
+
+// A pipe cannot be grown here, and its writer waits until the reader has
+// taken the whole block whatever its size; per block, though, a pipe write
+// and the hand-over to the writer thread cost far more than on Linux. So a
+// pipe takes a file's block too, and so does the null device, which takes
+// any block at no cost.
+WavOutput wavStandardOutput()
+{
+    HANDLE out = wavStdHandle(WavStream::Out);
+    DWORD type = GetFileType(out);
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE)
+        return {kFileBlock, type == FILE_TYPE_DISK};
+    DWORD mode = 0;
+    if (type == FILE_TYPE_CHAR)
+        return {GetConsoleMode(out, &mode) != 0 ? kConsoleBlock : kFileBlock, false};
+    return {kDefaultBlock, false};
+}
+
+// Straight to the handle: the C runtime's text mode would cut every block
+// into writes of 2 KiB to put CR before LF, and a console would see bytes
+// converted its own way. The texts carry their CR LF already.
+WavSink wavStandardSink(WavStream stream)
+{
+    HANDLE out = wavStdHandle(stream);
+    // Only a pipe's reader can leave ("broken", "being closed" or "not
+    // connected", as the pipe and the system have it; Wine says the last).
+    bool readerCanLeave = GetFileType(out) == FILE_TYPE_PIPE;
+    auto write = [out, readerCanLeave](const char* text, std::size_t size) -> WavAttemptResult {
+        DWORD done = 0;
+        DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+        if (WriteFile(out, text, part, &done, nullptr)) {
+            // A PIPE_NOWAIT pipe whose reader is away takes nothing, and says
+            // it succeeded. An over-count took the part (block_writer.h).
+            return {std::min(done, part), done > 0 ? WavAttempt::Done : WavAttempt::Busy};
+        }
+        DWORD error = GetLastError();
+        if (readerCanLeave && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+                               error == ERROR_PIPE_NOT_CONNECTED))
+            return {done, WavAttempt::ReaderGone};
+        return {done, WavAttempt::Failed};
+    };
+    // No handle says when such a pipe has room again: wait a little, without
+    // keeping a core busy.
+    auto wait = [] { Sleep(1); };
+    return {write, wait};
+}
+
+int wavStandardOutputClose()
+{
+    return _close(1) == 0 ? 0 : -1;
+}
+
+std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t most)
+{
+    std::size_t part = std::min(size, most);
+    if (part < size && part > 1 && text[part - 1] >= 0xD800 && text[part - 1] < 0xDC00)
+        --part;
+    return part;
+}
+
+// A console takes UTF-16, whatever its code page, so that every name shows as
+// typed. The text is handed over as bytes, two a character.
+bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
+                 std::string_view after)
+{
+    HANDLE console = wavStdHandle(stream);
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode) == 0)
+        return false;
+    std::wstring text = wavWiden(before);
+    for (wchar_t c : wavWiden(typed)) {
+        if (!wavIsControl(c)) {
+            text += c;
+            continue;
+        }
+        std::string escaped;
+        if (c >= 0x80)  // C1, in UTF-8 the bytes C2 80 to C2 9F
+            wavEscapeByte(escaped, 0xC2);
+        wavEscapeByte(escaped, static_cast<unsigned char>(c));
+        text += wavWiden(escaped);
+    }
+    text += wavWiden(after);
+    auto write = [console](const char* bytes, std::size_t size) -> WavAttemptResult {
+        DWORD part = static_cast<DWORD>(
+            wavConsolePart(reinterpret_cast<const wchar_t*>(bytes), size / 2, kConsoleChars));
+        DWORD done = 0;
+        if (part == 0 ||
+            !WriteConsoleW(console, reinterpret_cast<const wchar_t*>(bytes), part, &done, nullptr))
+            return {0, WavAttempt::Failed};
+        // An over-count took the part (block_writer.h).
+        done = std::min(done, part);
+        return {std::size_t{done} * 2, done > 0 ? WavAttempt::Done : WavAttempt::Failed};
+    };
+    WavSink sink{write, [] {}};
+    static_cast<void>(
+        wavWriteAll(sink, reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    return true;
+}

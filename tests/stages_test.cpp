@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+// The two stages in process, where a run of the tool cannot reach: a name
+// that leads to another file between the scan and the dump; standard output
+// as the stages leave it; and every allocation of the dump failing in turn.
+// Each works in a folder of its own, with standard output on a file of its
+// own, and the expected messages taken from the message table (whose two
+// forms the message tests check).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+constexpr int kBinary = O_BINARY;
+#else
+#include <unistd.h>
+constexpr int kBinary = 0;
+#endif
+
+#include "message.h"
+#include "pelkorn.h"
+#include "wav_writer.h"
+
+// Every allocation of the test program goes through here, so that one of
+// them can be made to fail: the n-th once armed with n (0: none).
+namespace {
+std::atomic<long> allocationsToFailure{0};
+std::atomic<bool> allocationFailed{false};
+
+void* allocate(std::size_t size)
+{
+    if (allocationsToFailure.load() > 0 && --allocationsToFailure == 0) {
+        allocationFailed = true;
+        return nullptr;
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wavw;
+
+std::string slurp(const fs::path& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& name, const std::string& bytes)
+{
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A message as a file gets it: Shift_JIS, the name or number in place of
+// "%s", each "\n" the platform's line end.
+std::string captured(WavMessage message, const std::string& value = "")
+{
+    std::string text(wavMessageText(message).sjis), out;
+    if (std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, value);
+    for (char c : text)
+        out += c == '\n' ? std::string(kWavLineEnd) : std::string(1, c);
+    return out;
+}
+
+// printf's own lines of values, the platform's line ends.
+std::string lines(const std::vector<int>& values)
+{
+    std::string out;
+    char line[64];
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+        std::snprintf(line, sizeof line, "%8d%8d", values[i], values[i + 1]);
+        out += line;
+        out += kWavLineEnd;
+    }
+    return out;
+}
+
+// Standard output on a file for as long as it lives; `append` as `>>` has it.
+struct StdoutOn {
+    int saved;
+    explicit StdoutOn(const char* path, bool append = false) : saved(dup(1))
+    {
+        std::fflush(stdout);
+        int fd = open(path, O_WRONLY | O_CREAT | kBinary | (append ? O_APPEND : O_TRUNC), 0644);
+        dup2(fd, 1);
+        close(fd);
+    }
+    StdoutOn(const StdoutOn&) = delete;
+    StdoutOn& operator=(const StdoutOn&) = delete;
+    ~StdoutOn()
+    {
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+// A name the way the command line gives it; the text must outlive the name.
+WavName nameOf(const std::basic_string<WavChar>& text)
+{
+    return wavNameFromArg(text.c_str());
+}
+
+class Stages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = fs::current_path();
+        folder = home / "stages" / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    void TearDown() override
+    {
+        fs::current_path(home);
+        if (!HasFailure())
+            fs::remove_all(folder);
+    }
+    fs::path home, folder;
+};
+
+const std::basic_string<WavChar> kA{'a', '.', 'w', 'a', 'v'};
+
+// The name leads to another file by the time the dump opens it (here b.wav,
+// linked in its place). The dump reads nothing of it and says it cannot open
+// the name; where standard output is that file itself, it writes nothing
+// into it either.
+TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
+{
+    const std::string b = wav(16, samples16({3, 4}));
+    for (bool outputIsB : {false, true}) {
+        SCOPED_TRACE(outputIsB ? "standard output appends to b.wav" : "standard output on out.txt");
+        put("a.wav", wav(16, samples16({1, 2})));
+        put("b.wav", b);
+        std::uint16_t bits = 0;
+        std::int64_t offset = 0;
+        std::uint32_t size = 0;
+        WavFileId id{};
+        ASSERT_EQ(wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id), 0);
+        fs::remove("a.wav");
+        fs::create_hard_link("b.wav", "a.wav");
+        int result = 0;
+        {
+            StdoutOn out(outputIsB ? "b.wav" : "out.txt", outputIsB);
+            result = wavDump(nameOf(kA), bits, offset, size, id);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(slurp("b.wav"), b);
+        if (!outputIsB)
+            EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
+        fs::remove("a.wav");
+    }
+}
+
+// A name gone since the scan: the dump says so on standard output.
+TEST_F(Stages, TheDumpSaysThatAFileGoneSinceTheScanCannotBeOpened)
+{
+    put("a.wav", wav(16, samples16({1, 2})));
+    std::uint16_t bits = 0;
+    std::int64_t offset = 0;
+    std::uint32_t size = 0;
+    WavFileId id{};
+    ASSERT_EQ(wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id), 0);
+    fs::remove("a.wav");
+    int result = 0;
+    {
+        StdoutOn out("out.txt");
+        result = wavDump(nameOf(kA), bits, offset, size, id);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
+}
+
+// Standard output belongs to the entry, which closes it after a whole dump:
+// neither stage closes it, whatever their end.
+TEST_F(Stages, NeitherStageClosesStandardOutput)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        int result;
+        std::string out;
+    } runs[] = {
+        {"a whole dump", wav(16, samples16({1, 2})), 0, lines({1, 2})},
+        {"a short data chunk",
+         riff(chunk("fmt ", fmtBody(16)) + chunk("data", 8, samples16({1, 2}))), -1,
+         lines({1, 2}) + captured(WavMessage::DumpFailed)},
+        {"a failed scan", "RIFF", -1, ""},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        put("a.wav", r.file);
+        int result = -1;
+        bool open = false;
+        {
+            StdoutOn out("out.txt");
+            std::uint16_t bits = 0;
+            std::int64_t offset = 0;
+            std::uint32_t size = 0;
+            WavFileId id{};
+            if (wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id) == 0)
+                result = wavDump(nameOf(kA), bits, offset, size, id);
+            int probe = dup(1);
+            open = probe >= 0;
+            if (open)
+                close(probe);
+        }
+        EXPECT_EQ(result, r.result);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(slurp("out.txt"), r.out);
+    }
+}
+
+// Each allocation that the dump makes, made to fail in turn: one of the
+// buffers fails the dump before its first line, with its message; the writer
+// thread's own state only costs the overlap, and the dump is whole. After the
+// last of them, nothing fails.
+TEST_F(Stages, EachAllocationOfTheDumpFailingFailsItWithItsMessage)
+{
+    // Three blocks of text into a file, so that the dump wants its thread.
+    std::vector<int> values;
+    for (int i = 0; i < 4; ++i)
+        for (int v = -32768; v < 32768; ++v)
+            values.push_back(v);
+    put("a.wav", wav(16, samples16(values)));
+    const std::string whole = lines(values);
+    std::uint16_t bits = 0;
+    std::int64_t offset = 0;
+    std::uint32_t size = 0;
+    WavFileId id{};
+    ASSERT_EQ(wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id), 0);
+    int failedDumps = 0;
+    for (long n = 1; n < 100; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        int result = 0;
+        allocationFailed = false;
+        {
+            StdoutOn out("out.txt");
+            WavName name = nameOf(kA);
+            allocationsToFailure = n;
+            result = wavDump(name, bits, offset, size, id);
+            allocationsToFailure = 0;
+        }
+        std::string out = slurp("out.txt");
+        if (!allocationFailed) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(out == whole);
+            break;
+        }
+        if (result == 0) {
+            EXPECT_TRUE(out == whole);
+        } else {
+            ++failedDumps;
+            EXPECT_EQ(out, captured(WavMessage::DumpFailed));
+        }
+    }
+    EXPECT_GE(failedDumps, 2) << "the input and the text buffers";
+}
+
+}  // namespace

@@ -30,6 +30,8 @@ constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
 // fails well below that size; a console reads far slower than 16 KiB a write
 // in any case.
 constexpr std::size_t kConsoleBlock = std::size_t{16} << 10;
+// The most that one WriteFile is offered: its count is 32 bits.
+constexpr DWORD kMostWrite = DWORD{1} << 30;
 // A message to a console goes in writes of 16 Ki characters at most, for the
 // same heap.
 constexpr std::size_t kConsoleChars = std::size_t{16} << 10;
@@ -179,19 +181,29 @@ WavSink wavStandardSink(WavStream stream)
     // Only a pipe's reader can leave ("broken", "being closed" or "not
     // connected", as the pipe and the system have it; Wine says the last).
     bool readerCanLeave = GetFileType(out) == FILE_TYPE_PIPE;
-    auto write = [out, readerCanLeave](const char* text, std::size_t size) -> WavAttemptResult {
+    // A PIPE_NOWAIT pipe whose reader is away takes nothing, and says it
+    // succeeded; Wine's takes nothing at all of a write larger than the room
+    // it has. So after such a write the next offers half as much, down to a
+    // byte, and each write taken doubles it again. (Small enough to keep the
+    // sink's functions off the heap.)
+    auto write = [out, readerCanLeave, most = kMostWrite](const char* text,
+                                                          std::size_t size) mutable {
+        DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, most));
         DWORD done = 0;
-        DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
         if (WriteFile(out, text, part, &done, nullptr)) {
-            // A PIPE_NOWAIT pipe whose reader is away takes nothing, and says
-            // it succeeded. An over-count took the part (block_writer.h).
-            return {std::min(done, part), done > 0 ? WavAttempt::Done : WavAttempt::Busy};
+            if (done == 0) {
+                most = std::max<DWORD>(part / 2, 1);
+                return WavAttemptResult{0, WavAttempt::Busy};
+            }
+            most = std::min<DWORD>(most * 2, kMostWrite);
+            // An over-count took the part (block_writer.h).
+            return WavAttemptResult{std::min(done, part), WavAttempt::Done};
         }
         DWORD error = GetLastError();
         if (readerCanLeave && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
                                error == ERROR_PIPE_NOT_CONNECTED))
-            return {done, WavAttempt::ReaderGone};
-        return {done, WavAttempt::Failed};
+            return WavAttemptResult{done, WavAttempt::ReaderGone};
+        return WavAttemptResult{done, WavAttempt::Failed};
     };
     // No handle says when such a pipe has room again: wait a little, without
     // keeping a core busy.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -522,6 +523,10 @@ std::vector<Case> cases()
         // parenthesised command.)
         {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav\"",
          "", outputIsInput, -1, "cmd /c \""},
+        {"OutputIsInputErrorsToo", {{"in.wav", riff(fmt16 + manyDataLong)}},
+         "in.wav >> in.wav 2>&1\"", "", "", -1, "cmd /c \""},
+        {"ScanMessageNotIntoTheInput", {{"in.wav", riff(fmt16)}}, "in.wav 2>> in.wav\"", "", "", -1,
+         "cmd /c \""},
         {"DeviceName", {}, "NUL", "", cannotOpen("NUL"), -1},
 #else
         {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav; }", "",
@@ -531,6 +536,13 @@ std::vector<Case> cases()
         // The same file under another name is still the same file.
         {"OutputIsInputByLink", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> link.wav; }", "",
          outputIsInput, -1, "{ ln in.wav link.wav; "},
+        // A message whose stream is the input is not written at all.
+        {"OutputIsInputErrorsToo", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav 2>&1; }",
+         "", "", -1, "{ "},
+        {"OutputIsInputReadWriteErrorsToo", {{"in.wav", riff(fmt16 + manyDataLong)}},
+         "in.wav 1<>in.wav 2>&1; }", "", "", -1, "{ "},
+        {"ScanMessageNotIntoTheInput", {{"in.wav", riff(fmt16)}}, "in.wav 2>> in.wav; }", "", "", -1,
+         "{ "},
         {"Device", {}, "/dev/null", "", cannotOpen("/dev/null"), -1},
         {"FifoWithoutWriter", {{"in.wav", "", Kind::Fifo}}, "in.wav", "", cannotOpen("in.wav"), -1},
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
@@ -770,6 +782,61 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
 }
 #endif
 
+#ifndef _WIN32
+// Faults that no output gives on demand, injected with strace: a broken pipe
+// or a reset from a regular file (a FUSE file system may say either) is a
+// failed output, not a reader that left; and a close of standard output that
+// fails, as NFS may report a lost write, fails a whole dump. The text is
+// three blocks into a file, so that the second write is the second block.
+// Left out where strace is missing, and under an emulator, which strace
+// would trace instead.
+TEST_F(InFolder, InjectedFaultsFailTheDump)
+{
+    if (!emulator().empty())
+        GTEST_SKIP() << "strace would trace the emulator";
+    bool hung = false;
+    if (shell("command -v strace > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    enter("InjectedFaults");
+    std::vector<int> values;
+    for (int i = 0; i < 4; ++i)
+        for (int v = -32768; v < 32768; ++v)
+            values.push_back(v);
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples16(values))}));
+    const std::size_t blockFrames = (std::size_t{1} << 20) / 17;
+    const std::string firstBlock =
+        lines(std::vector<int>(values.begin(), values.begin() + long(2 * blockFrames)));
+    // LeakSanitizer cannot work under a tracer.
+    const std::string strace = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq ";
+    // Standard output is closed after the loader's and the C library's own
+    // closes, which differ from build to build: a traced run counts them.
+    run(strace + "-o closes.txt -e trace=close ", "in.wav");
+    std::istringstream closes(slurp("closes.txt"));
+    int closeOfOutput = 0;
+    for (std::string line; std::getline(closes, line);)
+        if (line.find("close(") != std::string::npos &&
+            (++closeOfOutput, line.find("close(1") != std::string::npos))
+            break;
+    const struct {
+        const char* name;
+        std::string inject;
+        std::string out;
+    } runs[] = {
+        {"EPIPE from a file", "write:error=EPIPE:when=2", firstBlock + dumpFailed},
+        {"ECONNRESET from a file", "write:error=ECONNRESET:when=2", firstBlock + dumpFailed},
+        {"the close of standard output fails",
+         "close:error=EIO:when=" + std::to_string(closeOfOutput), lines(values)},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        Outcome o = run(strace + "-o /dev/null -e inject=" + r.inject + " ", "in.wav");
+        EXPECT_TRUE(sameBytes(o.out, r.out));
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, status(-1));
+    }
+}
+#endif
+
 #ifdef _WIN32
 // The name cases mean something only in the code page they were meant for:
 // under Wine a Japanese locale gives 932, the default one 1252, and a locale
@@ -913,10 +980,11 @@ TEST_F(InFolder, MemoryLimits)
     }
 }
 
-// What a terminal shows of a shell line run with the locale's character set
-// `locale`, with standard input, output and error on a pseudo-terminal: every
-// byte written to it (the terminal adds no CR).
-std::string onTerminal(const std::string& locale, const std::string& line)
+// What a terminal shows of a shell line run with the locale variables
+// `environment` (assignments; the others unset), with standard input, output
+// and error on a pseudo-terminal: every byte written to it (the terminal adds
+// no CR).
+std::string onTerminal(const std::string& environment, const std::string& line)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -924,7 +992,7 @@ std::string onTerminal(const std::string& locale, const std::string& line)
         return {};
     }
     std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): one thread
-    std::string command = "export LC_ALL=" + locale + "; " + line;
+    std::string command = "unset LC_ALL LC_CTYPE LANG; export " + environment + "; " + line;
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
@@ -962,38 +1030,81 @@ std::string onTerminal(const std::string& locale, const std::string& line)
     return shown;
 }
 
-// A person at a terminal reads the messages in the terminal's encoding when
-// its locale is UTF-8, the name as typed; a file or a pipe gets the
-// Shift_JIS bytes whatever the locale, and so does a terminal in another
-// locale. Each message of each stream: the usage and the scan's on standard
-// error, the dump's on standard output after its lines.
+// UTF-8 text in a character set: "" for Shift_JIS, the bytes that files get.
+std::string inCharset(const std::string& utf8, const std::string& charset)
+{
+    if (charset.empty())
+        return sjis(utf8);
+    iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+    std::string in(utf8), out(in.size() * 2, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    size_t srcLeft = in.size(), dstLeft = out.size();
+    if (cd == reinterpret_cast<iconv_t>(-1) ||
+        iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1))
+        ADD_FAILURE() << "iconv cannot write " << utf8 << " in " << charset;
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// Whether this system's C library can load the locale.
+bool installed(const char* locale)
+{
+    locale_t loaded = ::newlocale(LC_CTYPE_MASK, locale, locale_t{});
+    if (loaded != locale_t{})
+        ::freelocale(loaded);
+    return loaded != locale_t{};
+}
+
+// A person at a terminal reads the messages in the character set that the
+// locale's variables name, as the C library reads them (the first set of
+// LC_ALL, LC_CTYPE and LANG), whether or not that locale is installed when
+// the name says UTF-8; a name that can drive the terminal shows escaped. A
+// file or a pipe gets the Shift_JIS bytes and the name's own bytes whatever
+// the locale, and so does a terminal in C. Each message of each stream: the
+// usage and the scan's on standard error, the dump's on standard output
+// after its lines.
 TEST_F(InFolder, MessagesOnATerminalAreItsText)
 {
     enter("MessagesOnATerminal");
-    locale_t japanese = ::newlocale(LC_CTYPE_MASK, "ja_JP.UTF-8", nullptr);
-    ASSERT_NE(japanese, locale_t{}) << "the ja_JP.UTF-8 locale is missing: run tools/deps.sh";
-    ::freelocale(japanese);
+    ASSERT_TRUE(installed("ja_JP.UTF-8")) << "the ja_JP.UTF-8 locale is missing: run tools/deps.sh";
+    // A big-endian system under an emulator cannot read this machine's
+    // locales: there the EUC-JP rows are left out.
+    bool eucJp = installed("ja_JP.eucJP");
+    ASSERT_TRUE(eucJp || !emulator().empty())
+        << "the ja_JP.eucJP locale is missing: run tools/deps.sh";
     const std::string fmt16 = chunk("fmt ", fmtBody(16));
     ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
     ASSERT_NO_FATAL_FAILURE(make({"nodata.wav", riff(fmt16)}));
     ASSERT_NO_FATAL_FAILURE(
         make({"short.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
-    // The messages in UTF-8, "%s" where the tool puts the name (as its own
-    // bytes, in either form).
+    // The messages in UTF-8, "%s" where the tool puts the name: its own bytes
+    // in files and pipes, on a terminal as the terminal shows it. ESC and the
+    // byte 0xFF (not a character in UTF-8 or EUC-JP) show in octal. A
+    // Japanese name is typed in the terminal's own character set.
+    const std::string driving = "a\377\033[31mRED.wav";
     const struct {
         const char* name;
-        std::string args;
+        std::string args;  // as the shell reads them
+        std::string bytes;
+        std::string shown;
         std::string lines;
         std::string message;
     } messages[] = {
-        {"usage", "", "",
+        {"usage", "", "", "", "",
          "wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
          "例 : pelkorn  in.wav\n"},
-        {"missing, ASCII name", "missing.wav", "", " %sをオープンできません.\n"},
-        {"missing, Japanese name", "存在しない.wav", "", " %sをオープンできません.\n"},
-        {"not RIFF", "notriff.wav", "", "'RIFF' フォーマットでない.\n"},
-        {"no data", "nodata.wav", "", "'data' チャンクが無い.\n"},
-        {"short data", "short.wav", "       3       4\n", "wavDataWriteでエラー発生.\n"},
+        {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "",
+         " %sをオープンできません.\n"},
+        {"missing, Japanese name", "存在しない.wav", "存在しない.wav", "存在しない.wav", "",
+         " %sをオープンできません.\n"},
+        {"missing, a name with ESC and 0xFF", "\"$(printf 'a\\377\\033[31mRED.wav')\"", driving,
+         "a\\377\\033[31mRED.wav", "", " %sをオープンできません.\n"},
+        {"not RIFF", "notriff.wav", "", "", "", "'RIFF' フォーマットでない.\n"},
+        {"no data", "nodata.wav", "", "", "", "'data' チャンクが無い.\n"},
+        {"short data", "short.wav", "", "", "       3       4\n", "wavDataWriteでエラー発生.\n"},
     };
     const struct {
         const char* name;
@@ -1004,18 +1115,66 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
         {"pipe", " 2>&1 | cat", false},
         {"file", " > out.txt 2>&1; cat out.txt", false},
     };
+    // The locale's variables, and the character set the terminal then gets
+    // ("" for the Shift_JIS bytes).
+    const struct {
+        std::string environment;
+        std::string charset;
+    } environments[] = {
+        {"LC_ALL=ja_JP.UTF-8", "UTF-8"},
+        {"LC_ALL=C.UTF-8", "UTF-8"},
+        {"LC_ALL=C", ""},
+        {"LANG=en_US.UTF-8", "UTF-8"},  // not generated here
+        {"LC_CTYPE=UTF-8", "UTF-8"},    // what macOS terminals send over ssh
+        {"LC_ALL=C.UTF-8 LANG=C", "UTF-8"},
+        {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "UTF-8"},
+        {"LC_ALL=C LANG=ja_JP.UTF-8", ""},
+        {"LC_ALL=ja_JP.eucJP", "EUC-JP"},
+    };
+    ASSERT_FALSE(installed("en_US.UTF-8")) << "the row for a locale that is not generated";
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    for (std::string locale : {"ja_JP.UTF-8", "C.UTF-8", "C"}) {
-        bool utf8Locale = locale.ends_with("UTF-8");
+    for (const auto& e : environments) {
+        if (e.charset == "EUC-JP" && !eucJp)
+            continue;
         for (const auto& m : messages)
             for (const auto& d : destinations) {
-                SCOPED_TRACE(testing::Message() << m.name << ", " << d.name << ", " << locale);
-                std::string message = d.toTerminal && utf8Locale ? m.message : sjis(m.message);
+                SCOPED_TRACE(testing::Message()
+                             << m.name << ", " << d.name << ", " << e.environment);
+                bool text = d.toTerminal && !e.charset.empty();
+                std::string args = m.args, bytes = m.bytes, shown = m.shown;
+                if (e.charset == "EUC-JP" && m.args.starts_with("存"))
+                    args = bytes = shown = inCharset(m.args, e.charset);
+                std::string message = inCharset(m.message, text ? e.charset : "");
                 if (std::size_t at = message.find("%s"); at != std::string::npos)
-                    message.replace(at, 2, m.args);
-                std::string shown = onTerminal(locale, program + m.args + d.redirection);
-                EXPECT_TRUE(sameBytes(shown, m.lines + message));
+                    message.replace(at, 2, text ? shown : bytes);
+                std::string terminal = onTerminal(e.environment, program + args + d.redirection);
+                EXPECT_TRUE(sameBytes(terminal, m.lines + message));
             }
+    }
+    // One stream on the terminal and the other into a file, as with the
+    // common "pelkorn short.wav > out.txt": each gets its own form.
+    const std::string lines34 = "       3       4\n";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string terminal;
+        std::string file;
+    } split[] = {
+        {"the scan's message, output into a file", "notriff.wav > out.txt",
+         "'RIFF' フォーマットでない.\n", ""},
+        {"the dump's message, output into a file", "short.wav > out.txt", "",
+         lines34 + sjis("wavDataWriteでエラー発生.\n")},
+        {"the scan's message, errors into a file", "notriff.wav 2> out.txt", "",
+         sjis("'RIFF' フォーマットでない.\n")},
+        {"the dump's message, errors into a file", "short.wav 2> out.txt",
+         lines34 + "wavDataWriteでエラー発生.\n", ""},
+    };
+    for (const auto& r : split) {
+        SCOPED_TRACE(r.name);
+        fs::remove("out.txt");
+        std::string terminal = onTerminal("LC_ALL=ja_JP.UTF-8", program + r.line);
+        EXPECT_TRUE(sameBytes(terminal, r.terminal)) << "the terminal";
+        EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file)) << "the file";
     }
 }
 #endif

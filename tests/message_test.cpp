@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Each message's two forms say the same thing: its Shift_JIS bytes, decoded
-// as code page 932 by the platform, are its UTF-8 text byte for byte.
+// as code page 932 by the platform, are its UTF-8 text byte for byte. And a
+// message to a terminal leaves the process's locale as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +11,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <clocale>
+#include <cstdlib>
+
+#include <fcntl.h>
 #include <iconv.h>
+#include <locale.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 #include "message.h"
@@ -59,5 +68,60 @@ TEST(Messages, EachShiftJisFormSaysItsUtf8Text)
         EXPECT_NE(text.sjis, text.utf8);
     }
 }
+
+#ifndef _WIN32
+// A message to a terminal finds the terminal's character set from the
+// locale's variables without touching the process's own locale, which other
+// threads may read meanwhile.
+TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);       // NOLINT(concurrency-mt-unsafe)
+    const std::string before = std::setlocale(LC_ALL, nullptr);  // NOLINT(concurrency-mt-unsafe)
+    locale_t eucJp = ::newlocale(LC_CTYPE_MASK, "ja_JP.eucJP", locale_t{});
+    if (eucJp != locale_t{})
+        ::freelocale(eucJp);
+    const char* charset = eucJp != locale_t{} ? "EUC-JP" : "UTF-8";
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);  // NOLINT(concurrency-mt-unsafe)
+    ASSERT_GE(terminal, 0);
+    termios mode{};
+    ::tcgetattr(terminal, &mode);
+    mode.c_oflag &= ~tcflag_t(OPOST);
+    ::tcsetattr(terminal, TCSANOW, &mode);
+    int saved = ::dup(2);
+    ::dup2(terminal, 2);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread runs
+    ::setenv("LC_ALL", eucJp != locale_t{} ? "ja_JP.eucJP" : "ja_JP.UTF-8", 1);
+    wavSay(WavMessage::NotRiff);
+    ::unsetenv("LC_ALL");  // NOLINT(concurrency-mt-unsafe)
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(terminal);
+    std::string shown;
+    char buffer[256];
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0) {
+        ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);  // NOLINT(concurrency-mt-unsafe)
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    std::string in(wavMessageText(WavMessage::NotRiff).utf8), out(64, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t srcLeft = in.size(), dstLeft = out.size();
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    EXPECT_EQ(shown, out) << "in " << charset;
+    static_cast<void>(std::setlocale(LC_ALL, "C"));  // NOLINT(concurrency-mt-unsafe)
+}
+#endif
 
 }  // namespace

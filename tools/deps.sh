@@ -2,47 +2,65 @@
 # SPDX-License-Identifier: MIT
 # tools/deps.sh [all]: installs the Debian packages that building pelkorn and
 # running its tests need, only those that are missing (as root, then), and
-# generates the Japanese UTF-8 locale that the terminal tests run in. With
-# "all", also what CI's other workflows and checks need: clang for the fuzz
-# preset, the 32-bit cross compiler and C library for the i686 preset,
-# mingw-w64 and Wine for the windows preset, clang-format and clang-tidy, and
-# gnuplot for the plot of the example.
+# generates the Japanese locales that the terminal tests run in (UTF-8 and
+# EUC-JP). With "all", also what CI's other workflows and checks need: clang
+# for the fuzz preset, the cross compilers for the i686, aarch64 and s390x
+# presets with qemu-user and those systems' C libraries, mingw-w64 and Wine
+# for the windows preset, clang-format and clang-tidy, and gnuplot for the
+# plot of the example.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev   # the build and the tests
+  strace                               # the tests' injected faults
   groff-base                           # the manual's check and text
   dpkg-dev file lintian git            # the package checks
-  locales                              # the ja_JP.UTF-8 locale
+  locales                              # the Japanese locales
 )
+foreign=()
 if [ "${1:-}" = all ]; then
   packages+=(
     clang libclang-rt-14-dev                        # the fuzz preset
     g++-i686-linux-gnu libc6-i386 qemu-user        # the i686 preset
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu       # the aarch64 and s390x presets
     g++-mingw-w64-x86-64-posix wine64               # the windows preset
     clang-format clang-tidy                         # the lint and format checks
     gnuplot-nox                                     # the plot of the example
   )
+  # The emulated programs load their C library, and its converters for
+  # iconv, from where that system keeps them: the same version as this one's.
+  foreign=(arm64 s390x)
 fi
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
+done
+libc=$(dpkg-query -W -f='${Version}' libc6)
+for arch in "${foreign[@]}"; do
+  installed "libc6:$arch" || missing+=("libc6:$arch=$libc")
 done
 if ((${#missing[@]})); then
   if ((EUID != 0)); then
-    echo "missing: ${missing[*]}; as root: apt-get install ${missing[*]}" >&2
+    echo "missing: ${missing[*]}; as root: bash tools/deps.sh ${1:-}" >&2
     exit 1
   fi
   echo "installing: ${missing[*]}"
+  for arch in "${foreign[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  done
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The messages are tried on a terminal in a Japanese locale, and the Windows
+# The messages are tried on a terminal in Japanese locales, and the Windows
 # tests run in one, where Wine's code page is 932.
-if ! locale -a | grep -qiE '^ja_JP\.utf-?8$'; then
-  if ((EUID != 0)); then
-    echo "missing: the ja_JP.UTF-8 locale; as root: localedef -i ja_JP -f UTF-8 ja_JP.UTF-8" >&2
-    exit 1
+for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP; do
+  name=${locale%%:*} charset=${locale#*:}
+  if ! locale -a | grep -qiE "^${name%%.*}\\.$(echo "$charset" | tr -d -)\$"; then
+    if ((EUID != 0)); then
+      echo "missing: the $name locale; as root: localedef -i ja_JP -f $charset $name" >&2
+      exit 1
+    fi
+    echo "generating the $name locale"
+    localedef -i ja_JP -f "$charset" "$name"
   fi
-  echo "generating the ja_JP.UTF-8 locale"
-  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+done

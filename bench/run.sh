@@ -2,11 +2,16 @@
 # SPDX-License-Identifier: MIT
 # bench/run.sh [RUNS]: the dump's speed against yardsticks, each pair of
 # commands run interleaved, RUNS times after a warm-up: medians, and the
-# median of each pair's ratio.
+# median of each pair's ratio. The inputs are 10 minutes of 44.1 kHz stereo:
+# 16-bit white noise, 8-bit white noise and a 16-bit sine.
 #   through a pipe: pelkorn FILE | cat  against  cat TEXT | cat
-#   to a file:      pelkorn FILE > new  against  blockio writing as many bytes
-#                   from memory in 1 MiB writes (the write limit)
+#   to a file:      pelkorn FILE > new  against  the two-core floor: blockio
+#                   feed, a writer thread fed 1 MiB blocks by a thread that
+#                   only memsets them; and that floor against the write
+#                   limit, blockio writing the same bytes from memory
 #   the header walk over 8 Mi empty chunks  against  cat of that file
+#   with PELKORN_OLD=path/to/an/older/pelkorn: the new build against it into
+#                   a new file, to /dev/null and through a pipe
 #   peak memory of a dump into a file and of a 4 GiB data chunk
 #   Windows, where Wine is installed: writes per dump, and the dump against a
 #   plain 64 KiB ReadFile/WriteFile copy of its text
@@ -68,18 +73,21 @@ header() { printf "\n%s\n%-34s %13s %13s %7s\n" "$1" "input" "$2" "$3" "ratio*";
 
 echo "making the input files in $work ..."
 frames=$((44100 * 600))  # 10 minutes at 44.1 kHz, stereo
+"$build/wavgen" "$work/n16.wav" 16 "$frames" noise
+"$build/wavgen" "$work/n8.wav" 8 "$frames" noise
 "$build/wavgen" "$work/s16.wav" 16 "$frames"
-"$build/wavgen" "$work/s8.wav" 8 "$frames"
 "$build/wavgen" "$work/tiny.wav" 16 300
+inputs=("16-bit noise, 10 min:n16" "8-bit noise, 10 min:n8" "16-bit sine, 10 min:s16")
 "$pelkorn" "$work/s16.wav" > "$work/s16.txt"
 "$pelkorn" "$work/tiny.wav" > "$work/tiny.txt"
-bytes=$(stat -c %s "$work/s16.txt")  # the same for 8-bit: one line a frame
+bytes=$(stat -c %s "$work/s16.txt")  # the same for every input: one line a frame
 
 echo "medians of $runs interleaved runs; ratio*: the median of the pairs' ratios"
 header "through a pipe, into cat > /dev/null" "pelkorn" "cat of text"
-compare "16-bit stereo, 10 min" /dev/null "$pelkorn $work/s16.wav | cat" "cat $work/s16.txt | cat"
-compare "8-bit stereo, 10 min" /dev/null "$pelkorn $work/s8.wav | cat" "cat $work/s16.txt | cat"
-compare "16-bit stereo, 300 frames" /dev/null "$pelkorn $work/tiny.wav | cat" "cat $work/tiny.txt | cat"
+for input in "${inputs[@]}"; do
+  compare "${input%%:*}" /dev/null "$pelkorn $work/${input#*:}.wav | cat" "cat $work/s16.txt | cat"
+done
+compare "16-bit sine, 300 frames" /dev/null "$pelkorn $work/tiny.wav | cat" "cat $work/tiny.txt | cat"
 
 # 8 Mi empty chunks (64 MiB of zero bytes: id 0, size 0) before "fmt " and
 # "data": the header walk should cost what reading the file costs.
@@ -90,13 +98,29 @@ header "header walk over 8 Mi empty chunks" "pelkorn" "cat of file"
 compare "64 MiB of chunks of size 0" /dev/null "$pelkorn $work/empty-chunks.wav" "cat $work/empty-chunks.wav"
 rm -f "$work/empty-chunks.wav"
 
-header "to a new file ($bytes bytes)" "pelkorn" "write limit"
-compare "16-bit stereo, 10 min" "$work/out.txt" "$pelkorn $work/s16.wav" "$build/blockio write $bytes 1048576"
-compare "8-bit stereo, 10 min" "$work/out.txt" "$pelkorn $work/s8.wav" "$build/blockio write $bytes 1048576"
+header "to a new file ($bytes bytes)" "pelkorn" "floor"
+for input in "${inputs[@]}"; do
+  compare "${input%%:*}" "$work/out.txt" "$pelkorn $work/${input#*:}.wav" \
+          "$build/blockio feed $bytes 1048576"
+done
+header "the floor against the write limit" "floor" "write limit"
+compare "$bytes bytes" "$work/out.txt" "$build/blockio feed $bytes 1048576" \
+        "$build/blockio write $bytes 1048576"
+
+if [ -n "${PELKORN_OLD:-}" ]; then
+  for where in "into a new file:$work/out.txt:" "to /dev/null:/dev/null:" "through a pipe:/dev/null: | cat"; do
+    IFS=: read -r name out tail <<< "$where"
+    header "$name, against $PELKORN_OLD" "pelkorn" "old"
+    for input in "${inputs[@]}"; do
+      compare "${input%%:*}" "$out" "$pelkorn $work/${input#*:}.wav$tail" \
+              "$PELKORN_OLD $work/${input#*:}.wav$tail"
+    done
+  done
+fi
 
 if [ -x /usr/bin/time ]; then
   echo
-  /usr/bin/time -f "peak memory, 16-bit 10 min into a file: %M KiB" "$pelkorn" "$work/s16.wav" > "$work/out.txt"
+  /usr/bin/time -f "peak memory, 16-bit 10 min into a file: %M KiB" "$pelkorn" "$work/n16.wav" > "$work/out.txt"
   rm -f "$work/out.txt"
   # RIFF header, "fmt " for 16-bit stereo, then "data" of 0xFFFFFFFC bytes in
   # a sparse file: 18 GB of text.

@@ -16,7 +16,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every .exe runs on its own: no libstdc++, libgcc or winpthread DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Wine lays out each program's address space at random, and now and then
+# something lands where Wine must map the page it shares with every process:
+# the program fails to start ("failed to map the shared user data"), and
+# cmd.exe, which started it, says it is not a command (status 9009). Without
+# the randomness (setarch -R, which every child inherits) the layout is the
+# same at every start.
 find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(WINE)
+find_program(SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
+if(WINE AND SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SETARCH} -R ${WINE})
+elseif(WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
 endif()

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# console_test.sh WINE FOLDER CODEPAGE: runs pelkorn.exe and wavgen.exe from
+# console_test.sh FOLDER CODEPAGE WINE...: runs pelkorn.exe and wavgen.exe from
 # FOLDER under Wine with standard output and standard error on a
 # pseudo-terminal, so that they are a console whose code page is CODEPAGE
 # (the locale gives it), and checks what the terminal shows: every line whole
@@ -8,9 +8,10 @@
 # whatever the code page, every name as typed, and the status. Redirected, a
 # message keeps its code page 932 bytes.
 set -eu
-wine=$1
-bin=$2
-codepage=$3
+bin=$1
+codepage=$2
+shift 2  # the rest runs a Windows program (words without spaces)
+wine="$*"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -29,22 +30,22 @@ same() {  # NAME EXPECTED-FILE ACTUAL-FILE
         echo "FAILED: $1"; diff "$2" "$3" | head -20; fail=1
     fi
 }
-tool="\"$wine\" \"$bin/pelkorn.exe\""
+tool="$wine \"$bin/pelkorn.exe\""
 
 # The console's code page is the one this run is meant to have.
-on_console "\"$wine\" cmd /c chcp" | grep -q ": $codepage\$" ||
+on_console "$wine cmd /c chcp" | grep -q ": $codepage\$" ||
     { echo "FAILED: the console's code page is not $codepage"; exit 1; }
 
-"$wine" "$bin/wavgen.exe" big.wav 16 5000 > /dev/null
+$wine "$bin/wavgen.exe" big.wav 16 5000 > /dev/null
 head -c 1000 big.wav > cut.wav
 
 # Six blocks of lines, through the console's small blocks.
-{ "$wine" "$bin/pelkorn.exe" big.wav | tr -d '\r'; echo "status=0"; } > expected.txt
+{ $wine "$bin/pelkorn.exe" big.wav | tr -d '\r'; echo "status=0"; } > expected.txt
 on_console "$tool big.wav" > shown.txt
 same "every line on the console" expected.txt shown.txt
 
 # A message among the lines, in Japanese.
-{ "$wine" "$bin/pelkorn.exe" cut.wav | tr -d '\r' | sed '$d'
+{ $wine "$bin/pelkorn.exe" cut.wav | tr -d '\r' | sed '$d'
   printf 'wavDataWriteでエラー発生.\nstatus=255\n'; } > expected.txt
 on_console "$tool cut.wav" > shown.txt
 same "lines and a message on the console" expected.txt shown.txt

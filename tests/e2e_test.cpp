@@ -415,6 +415,10 @@ std::vector<Case> cases()
         {"NameMissingJapanese", {}, "音声表ソ.wav", "",
          cannotOpen(shown("音声表ソ.wav", sjis("音声表ソ.wav"))), -1},
         {"NameMissingKorean", {}, "없음.wav", "", cannotOpen(shown("없음.wav", "??.wav")), -1},
+        // Characters that code page 932 lacks, and that its best fit would
+        // turn into look-alikes ('\\' and '/'): '?' in a captured message.
+        {"NameMissingYenSign", {}, "a¥b.wav", "", cannotOpen(shown("a¥b.wav", "a?b.wav")), -1},
+        {"NameMissingDivisionSlash", {}, "a∕b.wav", "", cannotOpen(shown("a∕b.wav", "a?b.wav")), -1},
         {"NameYenBesideFolder",
          {{"a", "", Kind::Directory}, {"a/b.wav", wav(16, samples16({3, 4}))}, {"a¥b.wav", data4File}},
          "a¥b.wav", data4Lines, "", 0},

@@ -1,17 +1,21 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# wine_output_test.sh WINE FOLDER: runs pelkorn.exe from FOLDER under Wine
-# with standard output on a Unix pipe whose reader leaves early, and on
-# /dev/full, and checks the status: a reader that leaves keeps the status the
-# data gives (Wine reports a Unix pipe's EPIPE as "pipe not connected"); an
-# output that cannot be written fails the dump.
+# wine_output_test.sh FOLDER WINE...: runs pelkorn.exe from FOLDER under Wine
+# with standard output on a Unix pipe whose reader leaves early, on
+# /dev/full, and on the input file itself, and checks the status: a reader
+# that leaves keeps the status the data gives (Wine reports a Unix pipe's
+# EPIPE as "pipe not connected"); an output that cannot be written fails the
+# dump; the input as the output (Wine's handles for Unix descriptors tell no
+# volume) is refused, and the input stays as it was, even with standard error
+# into it too.
 set -eu
-wine=$1
-bin=$2
+bin=$1
+shift  # the rest runs a Windows program (words without spaces)
+wine="$*"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$wine" "$bin/wavgen.exe" whole.wav 16 100000 > /dev/null
+$wine "$bin/wavgen.exe" whole.wav 16 100000 > /dev/null
 head -c 100000 whole.wav > short.wav  # the data chunk claims more than this
 fail=0
 check() {  # NAME EXPECTED ACTUAL
@@ -20,11 +24,20 @@ check() {  # NAME EXPECTED ACTUAL
 # dump FILE: pelkorn.exe FILE into a reader that leaves after 100 bytes;
 # prints its status.
 dump() {
-    { s=0; "$wine" "$bin/pelkorn.exe" "$1" || s=$?; echo "$s" > status; } | head -c 100 > /dev/null
+    { s=0; $wine "$bin/pelkorn.exe" "$1" || s=$?; echo "$s" > status; } | head -c 100 > /dev/null
     cat status
 }
 check "reader gone, whole data" 0 "$(dump whole.wav)"
 check "reader gone, short data" 255 "$(dump short.wav)"
-status=0; "$wine" "$bin/pelkorn.exe" whole.wav > /dev/full || status=$?
+status=0; $wine "$bin/pelkorn.exe" whole.wav > /dev/full || status=$?
 check "full output, whole data" 255 "$status"
+cp whole.wav before.wav
+status=0; $wine "$bin/pelkorn.exe" whole.wav >> whole.wav || status=$?
+check "appended to the input" 255 "$status"
+status=0; $wine "$bin/pelkorn.exe" whole.wav 1<> whole.wav || status=$?
+check "read and written over the input" 255 "$status"
+status=0; $wine "$bin/pelkorn.exe" whole.wav >> whole.wav 2>&1 || status=$?
+check "appended to the input with its errors" 255 "$status"
+if cmp -s before.wav whole.wav; then echo "ok: the input is unchanged"; else
+    echo "FAILED: the input changed"; fail=1; fi
 exit $fail

@@ -5,7 +5,9 @@
 # spaces, and Japanese has none, so this adds the break points (\:) between
 # characters where Japanese allows a break:
 # - never before closing punctuation, small kana or the prolonged sound mark
-#   (、。」）ー っ ...), never after opening punctuation (「（ ...);
+#   (、。」）ー っ ...), never after opening punctuation (「（ ...), and never
+#   where one character would start a line before its closing punctuation
+#   (a line that begins 「す。」);
 # - never inside an ASCII word, nor inside bold text (a command or a literal),
 #   whose spaces also become unbreakable;
 # - between a Japanese character and an ASCII word, as between two Japanese
@@ -61,20 +63,32 @@ sub units {
     return @u;
 }
 
-# Whether a line may break between the visible characters a and b.
+# Whether a line may break between the visible characters a and b, where c
+# comes after b: not where b would start a line alone before its closing
+# punctuation (a line that begins 「す。」).
 sub breakable {
-    my ($a, $b) = @_;
+    my ($a, $b, $c) = @_;
     return 0 unless wide($a) || wide($b);
     return 0 if $b =~ $noStart || $a =~ $noEnd;
+    return 0 if defined $c && wide($b) && $c =~ $noStart;
     return 1;
 }
 
 # The line with its break points, bold text made unbreakable.
 sub withBreaks {
-    my @u = units(shift);
+    my ($line, $following) = @_;
+    my @u = units($line);
+    # The visible character after each unit's own, to the line's end and
+    # then the next line's first.
+    my @after;
+    my $seen = $following;
+    for my $k (reverse 0 .. $#u) {
+        $after[$k] = $seen;
+        $seen = $u[$k][2] if $u[$k][1] eq 'char';
+    }
     my ($out, $bold, $last, $lastBold) = ('', 0, undef, 0);
-    for my $u (@u) {
-        my ($text, $kind, $char) = @$u;
+    for my $k (0 .. $#u) {
+        my ($text, $kind, $char) = @{$u[$k]};
         if ($kind eq 'font') {
             $bold = $text =~ /^\\f(?:B|\[B\]|\(BI)$/;
         } elsif ($kind eq 'space') {
@@ -82,7 +96,7 @@ sub withBreaks {
             $last = undef;
         } elsif ($kind eq 'char') {
             # Inside bold text no break; at its edges, as anywhere else.
-            $out .= '\\:' if defined $last && !($bold && $lastBold) && breakable($last, $char);
+            $out .= '\\:' if defined $last && !($bold && $lastBold) && breakable($last, $char, $after[$k]);
             ($last, $lastBold) = ($char, $bold);
         }
         # A break point goes before a font change, so that the change starts
@@ -112,13 +126,15 @@ for my $i (0 .. $#lines) {
     }
     my $wasTag = $tag;
     $tag = 0;
-    my $set = withBreaks($line);
     # Join with the next line where either side is Japanese.
     my $next = $lines[$i + 1];
+    my $joins = !$wasTag && defined $next && $next ne '' && $next !~ /^[.']/;
+    my $set = withBreaks($line, $joins ? firstChar($next) : undef);
     if (!$wasTag && defined $next && $next ne '' && $next !~ /^[.']/ && $set !~ /\\c$/) {
         my ($a, $b) = (lastChar($line), firstChar($next));
         if (defined $a && defined $b && (wide($a) || wide($b))) {
-            $set .= '\\:' if breakable($a, $b);
+            my @rest = grep { $_->[1] eq 'char' } units($next);
+            $set .= '\\:' if breakable($a, $b, @rest > 1 ? $rest[1][2] : undef);
             $set .= '\\c';
         }
     }

@@ -55,7 +55,7 @@ static void format(benchmark::State& state, std::size_t frameSize,
 {
     const std::size_t frames = (std::size_t{1} << 20) / kWavLineLength;
     std::vector<unsigned char> in(frames * frameSize);
-    std::mt19937 noise(1);
+    std::mt19937 noise(1);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same noise every run
     for (unsigned char& b : in)
         b = static_cast<unsigned char>(noise());
     std::vector<char> text(frames * kWavLineLength);

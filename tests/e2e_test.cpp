@@ -57,6 +57,29 @@ std::wstring widen(std::string_view utf8)
 }
 #endif
 
+#ifndef _WIN32
+// UTF-8 text in a character set that iconv writes.
+std::string converted(std::string_view utf8, const std::string& charset)
+{
+    iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own way to fail
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no converter to " << charset;
+        return {};
+    }
+    std::string in(utf8), out(in.size() * 2, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    size_t srcLeft = in.size(), dstLeft = out.size();
+    size_t done = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (done == size_t(-1))
+        ADD_FAILURE() << "iconv cannot write " << utf8 << " in " << charset;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+#endif
+
 std::string sjis(std::string_view utf8)
 {
 #ifdef _WIN32
@@ -67,17 +90,7 @@ std::string sjis(std::string_view utf8)
     WideCharToMultiByte(932, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
     return out;
 #else
-    iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
-    std::string in(utf8), out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    size_t done = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (done == size_t(-1))
-        ADD_FAILURE() << "iconv failed on " << utf8;
-    out.resize(out.size() - dstLeft);
-    return out;
+    return converted(utf8, "SHIFT_JIS");
 #endif
 }
 
@@ -101,18 +114,6 @@ const std::string noData = sjis("'data' チャンクが無い.\n");
 const std::string noFmt = sjis("'fmt ' チャンクが無い.\n");
 const std::string dumpFailed = sjis("wavDataWriteでエラー発生.\n");
 const std::string outputIsInput = sjis("入力ファイルと出力ファイルが同じです.\n");
-
-// printf's own rendering of the lines, to check the tool's tables against.
-std::string lines(const std::vector<int>& values)
-{
-    std::string out;
-    char line[64];
-    for (size_t i = 0; i + 1 < values.size(); i += 2) {
-        EXPECT_GT(std::snprintf(line, sizeof line, "%8d%8d\n", values[i], values[i + 1]), 0);
-        out += line;
-    }
-    return out;
-}
 
 std::vector<int> range(int from, int to)
 {
@@ -240,19 +241,11 @@ int shell(const std::string& line, bool* hung)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    // Under Wine a start now and then fails for a moment (seen once in some
-    // thousand starts): try again before calling it a failure.
-    bool started = false;
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        if (attempt > 0)
-            Sleep(100);
-        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                                 nullptr, nullptr, &startup, &child) != 0;
-        error = started ? 0 : GetLastError();
-    }
-    if (!started) {
-        ADD_FAILURE() << "cannot start cmd.exe: error " << error;
+    // (Under Wine a start failed now and then while address spaces were laid
+    // out at random: the Windows build's emulator runs Wine without that.)
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                       nullptr, &startup, &child) == 0) {
+        ADD_FAILURE() << "cannot start cmd.exe: error " << GetLastError();
         return -2;
     }
     AssignProcessToJobObject(job, child.hProcess);
@@ -375,10 +368,7 @@ std::vector<Case> cases()
     const std::string manyDataLong = chunk("data", uint32_t(many.size() + 4), many);
     // Three blocks of text (2.2 MB) into a file and through a pipe: the
     // same bytes, whatever the block.
-    std::vector<int> threeBlocks;
-    for (int i = 0; i < 4; ++i)
-        for (int v = -32768; v < 32768; ++v)
-            threeBlocks.push_back(v);
+    const std::vector<int> threeBlocks = everySixteenBitValue(4);
     const std::string threeBlocksFile = wav(16, samples16(threeBlocks));
     // A 4 GiB data chunk of silence in a sparse file: about ten seconds of
     // formatting, unless the dump stops with its output.
@@ -439,14 +429,14 @@ std::vector<Case> cases()
                           fmt16 + chunk("JUNK", "1234") + chunk("DATA", "zzzz") + data4)}},
          "in.wav", data4Lines, "", 0},
         {"SecondFmtWins", {{"in.wav", riff(fmt16 + fmt8 + data4)}}, "in.wav",
-         lines({1, 0, 2, 0}), "", 0},
+         printed({1, 0, 2, 0}), "", 0},
         // The block takes its 16 bytes from the body's start, reaching into
         // "da" of the next header (bits 0x6164), and the walk resumes after
         // the declared 14.
         {"ShortDeclaredFmt", {{"in.wav", riff(chunk("fmt ", 14, fmtBody(8).substr(0, 14)) + data4)}},
          "in.wav", data4Lines, "", 0},
         {"LongFmtSkipped", {{"in.wav", riff(chunk("fmt ", fmtBody(8) + le16(0)) + data4)}},
-         "in.wav", lines({1, 0, 2, 0}), "", 0},
+         "in.wav", printed({1, 0, 2, 0}), "", 0},
         {"OddChunkPadded", {{"in.wav", riff(chunk("JUNK", "abc") + "\0"s + fmt16 + data4)}},
          "in.wav", data4Lines, "", 0},
         {"OddChunkUnpadded", {{"in.wav", riff(chunk("JUNK", "abc") + fmt16 + data4)}},
@@ -491,13 +481,13 @@ std::vector<Case> cases()
          "     128     128\n     128     128\n", "", 0},
         {"EightBitOneByte", {{"in.wav", wav(8, "\x80")}}, "in.wav", "", "", 0},
         {"EveryEightBitValue", {{"in.wav", wav(8, bytes(range(0, 255)))}}, "in.wav",
-         lines(range(0, 255)), "", 0},
+         printed(range(0, 255)), "", 0},
         {"SixteenBitThreeBytes", {{"in.wav", wav(16, "\x01\x02\x03")}}, "in.wav", "", "", 0},
         {"SixteenBitExtremes", {{"in.wav", wav(16, samples16({-32768, 32767}))}}, "in.wav",
          "  -32768   32767\n", "", 0},
-        {"ThreeBlocksIntoAFile", {{"in.wav", threeBlocksFile}}, "in.wav", lines(threeBlocks), "", 0},
+        {"ThreeBlocksIntoAFile", {{"in.wav", threeBlocksFile}}, "in.wav", printed(threeBlocks), "", 0},
         {"EverySixteenBitValue", {{"in.wav", wav(16, samples16(range(-32768, 32767)))}},
-         "in.wav", lines(range(-32768, 32767)), "", 0},
+         "in.wav", printed(range(-32768, 32767)), "", 0},
         {"TwelveBitIsOneByte", {{"in.wav", wav(12, bytes({0, 255, 1, 2}))}}, "in.wav",
          "       0     255\n       1       2\n", "", 0},
         {"FourBitIsTwoByte", {{"in.wav", wav(4, samples16({-2, 3}))}}, "in.wav",
@@ -515,7 +505,7 @@ std::vector<Case> cases()
         {"DataHeaderLastLessThanFrame", {{"in.wav", riff(fmt16 + chunk("data", 3, ""))}},
          "in.wav", "", "", 0},
         {"DataClaimsAll", {{"in.wav", riff(fmt16 + chunk("data", 0xFFFFFFFFu, samples16({7, 8, 9, 10})))}},
-         "in.wav", lines({7, 8, 9, 10}) + dumpFailed, "", -1},
+         "in.wav", printed({7, 8, 9, 10}) + dumpFailed, "", -1},
 
         // What is not a regular file.
         // Standard output that is the input file itself: refused before a
@@ -552,7 +542,7 @@ std::vector<Case> cases()
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
         {"StdinFromPipe", {{"in.wav", ok16}}, "/dev/stdin", "", cannotOpen("/dev/stdin"), -1,
          "cat in.wav | "},
-        {"ThreeBlocksThroughAPipe", {{"in.wav", threeBlocksFile}}, "in.wav | cat", lines(threeBlocks),
+        {"ThreeBlocksThroughAPipe", {{"in.wav", threeBlocksFile}}, "in.wav | cat", printed(threeBlocks),
          "", 0},
 
         // Standard output that fails every write (a full disk, an I/O
@@ -576,7 +566,7 @@ std::vector<Case> cases()
         // A parent may leave standard output non-blocking; a slow reader then
         // still gets every byte.
         {"NonBlockingOutputSlowReader", {{"in.wav", threeBlocksFile}},
-         "in.wav | { sleep 0.3; cat; }", lines(threeBlocks), "", 0,
+         "in.wav | { sleep 0.3; cat; }", printed(threeBlocks), "", 0,
          "$PELKORN_EMULATOR \"$PELKORN_TESTS\" --nonblocking-stdout "},
 
         // Standard streams closed by the parent. The input file must not take
@@ -657,8 +647,8 @@ std::vector<Case> cases()
                     // enough past 100 bytes), and its message if the data is
                     // short.
                     std::size_t shownValues = std::min<std::size_t>(values.size(), 16);
-                    std::string written =
-                        lines(std::vector<int>(values.begin(), values.begin() + long(shownValues)));
+                    std::string written = printed(
+                        std::vector<int>(values.begin(), values.begin() + long(shownValues)));
                     std::size_t textSize = count / 2 * 17;
                     if (shownValues == count && !whole)
                         written += dumpFailed;
@@ -770,11 +760,11 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
         std::string text;
         int status;
     } runs[] = {
-        {{"in.wav", riff(fmt16 + chunk("data", data))}, lines(values), 0},
+        {{"in.wav", riff(fmt16 + chunk("data", data))}, printed(values), 0},
         {{"in.wav", riff(fmt16 + chunk("data", uint32_t(data.size() + 4), data))},
-         lines(values),
+         printed(values),
          status(-1)},
-        {{"in.wav", huge, Kind::File, 44 + 0xFFFFFFFBLL, "\0"s}, lines(std::vector(14, 0)), 0},
+        {{"in.wav", huge, Kind::File, 44 + 0xFFFFFFFBLL, "\0"s}, printed(std::vector(14, 0)), 0},
     };
     for (const auto& [file, text, expected] : runs) {
         fs::remove("in.wav");
@@ -802,25 +792,31 @@ TEST_F(InFolder, InjectedFaultsFailTheDump)
     if (shell("command -v strace > /dev/null", &hung) != 0)
         GTEST_SKIP() << "strace is not installed";
     enter("InjectedFaults");
-    std::vector<int> values;
-    for (int i = 0; i < 4; ++i)
-        for (int v = -32768; v < 32768; ++v)
-            values.push_back(v);
+    const std::vector<int> values = everySixteenBitValue(4);
     ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples16(values))}));
     const std::size_t blockFrames = (std::size_t{1} << 20) / 17;
     const std::string firstBlock =
-        lines(std::vector<int>(values.begin(), values.begin() + long(2 * blockFrames)));
+        printed(std::vector<int>(values.begin(), values.begin() + long(2 * blockFrames)));
     // LeakSanitizer cannot work under a tracer.
     const std::string strace = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq ";
     // Standard output is closed after the loader's and the C library's own
     // closes, which differ from build to build: a traced run counts them.
+    // strace counts each thread's calls apart: those of the thread that
+    // closes standard output.
     run(strace + "-o closes.txt -e trace=close ", "in.wav");
+    std::vector<std::string> calls;
     std::istringstream closes(slurp("closes.txt"));
-    int closeOfOutput = 0;
     for (std::string line; std::getline(closes, line);)
-        if (line.find("close(") != std::string::npos &&
-            (++closeOfOutput, line.find("close(1") != std::string::npos))
-            break;
+        if (line.find("close(") != std::string::npos)
+            calls.push_back(line);
+    auto last = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.find("close(1") != std::string::npos;
+    });
+    ASSERT_NE(last, calls.end()) << "no close of standard output in closes.txt";
+    const std::string thread = last->substr(0, last->find(' '));
+    auto closeOfOutput = std::count_if(calls.begin(), last + 1, [&](const std::string& c) {
+        return c.substr(0, c.find(' ')) == thread;
+    });
     const struct {
         const char* name;
         std::string inject;
@@ -829,12 +825,16 @@ TEST_F(InFolder, InjectedFaultsFailTheDump)
         {"EPIPE from a file", "write:error=EPIPE:when=2", firstBlock + dumpFailed},
         {"ECONNRESET from a file", "write:error=ECONNRESET:when=2", firstBlock + dumpFailed},
         {"the close of standard output fails",
-         "close:error=EIO:when=" + std::to_string(closeOfOutput), lines(values)},
+         "close:error=EIO:when=" + std::to_string(closeOfOutput), printed(values)},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
         Outcome o = run(strace + "-o /dev/null -e inject=" + r.inject + " ", "in.wav");
-        EXPECT_TRUE(sameBytes(o.out, r.out));
+        // Where the main thread has written before (AddressSanitizer's own
+        // writes), its message is its second write and fails too: the
+        // message may be missing, and nothing else.
+        bool messageLost = r.out.ends_with(dumpFailed) && o.out + dumpFailed == r.out;
+        EXPECT_TRUE(messageLost || sameBytes(o.out, r.out));
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.status, status(-1));
     }
@@ -951,10 +951,7 @@ TEST_F(InFolder, MemoryLimits)
         GTEST_SKIP() << "an emulator reserves more address space than any limit here";
     enter("MemoryLimits");
     // Three blocks of text: the dump wants its thread.
-    std::vector<int> values;
-    for (int i = 0; i < 4; ++i)
-        for (int v = -32768; v < 32768; ++v)
-            values.push_back(v);
+    const std::vector<int> values = everySixteenBitValue(4);
     ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples16(values))}));
     auto usageWithin = [](int kib) {
         Outcome r = run("ulimit -v " + std::to_string(kib) + "; ", "");
@@ -973,7 +970,7 @@ TEST_F(InFolder, MemoryLimits)
         int status;
     } runs[] = {
         {"no room for the blocks", high + 1024, dumpFailed, -1},
-        {"no room for the thread", high + 4096, lines(values), 0},
+        {"no room for the thread", high + 4096, printed(values), 0},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
@@ -1037,20 +1034,7 @@ std::string onTerminal(const std::string& environment, const std::string& line)
 // UTF-8 text in a character set: "" for Shift_JIS, the bytes that files get.
 std::string inCharset(const std::string& utf8, const std::string& charset)
 {
-    if (charset.empty())
-        return sjis(utf8);
-    iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
-    std::string in(utf8), out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    if (cd == reinterpret_cast<iconv_t>(-1) ||
-        iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1))
-        ADD_FAILURE() << "iconv cannot write " << utf8 << " in " << charset;
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
+    return charset.empty() ? sjis(utf8) : converted(utf8, charset);
 }
 
 // Whether this system's C library can load the locale.

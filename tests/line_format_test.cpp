@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "line_format.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ const Width kWidths[] = {
     {"8-bit", 2, wavLinesFormat8},
     {"16-bit", 4, wavLinesFormat16},
 };
-
-// printf's lines for frames of `values`, two a frame.
-std::string printfLines(const std::vector<int>& values)
-{
-    std::string out;
-    char line[32];
-    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
-        std::snprintf(line, sizeof line, "%8d%8d", values[i], values[i + 1]);
-        out += line;
-        out += kWavLineEnd;
-    }
-    return out;
-}
 
 std::string formatted(const Width& w, const std::vector<unsigned char>& in, bool streamed)
 {
@@ -72,7 +60,7 @@ TEST(LineFormat, EveryValueInBothPlacesIsPrintfs)
                     values.push_back(bits < 32768 ? bits : bits - 65536);
                 }
             }
-        const std::string expected = printfLines(values);
+        const std::string expected = wavw::printed(values, kWavLineEnd);
         for (bool streamed : {false, true}) {
             SCOPED_TRACE(testing::Message() << w.name << (streamed ? ", streamed" : ", straight"));
             EXPECT_TRUE(formatted(w, in, streamed) == expected);
@@ -83,8 +71,8 @@ TEST(LineFormat, EveryValueInBothPlacesIsPrintfs)
 TEST(LineFormat, StreamedTextIsTheSameAtEveryLengthAndAlignment)
 {
     constexpr std::size_t kGuard = 32;
-    std::mt19937 noise(7);
-    std::vector<unsigned char> in(4 * 1000);
+    std::mt19937 noise(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same noise every run
+    std::vector<unsigned char> in(std::size_t{4} * 1000);
     for (unsigned char& b : in)
         b = static_cast<unsigned char>(noise());
     // Every length up to a few chunks of lines at the first alignment, and

@@ -111,27 +111,14 @@ std::string captured(WavMessage message, const std::string& value = "")
     return out;
 }
 
-// printf's own lines of values, the platform's line ends.
-std::string lines(const std::vector<int>& values)
-{
-    std::string out;
-    char line[64];
-    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
-        std::snprintf(line, sizeof line, "%8d%8d", values[i], values[i + 1]);
-        out += line;
-        out += kWavLineEnd;
-    }
-    return out;
-}
-
 // Standard output on a file for as long as it lives; `append` as `>>` has it.
 struct StdoutOn {
     int saved;
     explicit StdoutOn(const char* path, bool append = false) : saved(dup(1))
     {
-        std::fflush(stdout);
+        EXPECT_EQ(std::fflush(stdout), 0);
         int fd = open(path, O_WRONLY | O_CREAT | kBinary | (append ? O_APPEND : O_TRUNC), 0644);
-        dup2(fd, 1);
+        EXPECT_NE(dup2(fd, 1), -1);
         close(fd);
     }
     StdoutOn(const StdoutOn&) = delete;
@@ -147,6 +134,27 @@ struct StdoutOn {
 WavName nameOf(const std::basic_string<WavChar>& text)
 {
     return wavNameFromArg(text.c_str());
+}
+
+// What the header scan hands on to the dump.
+struct Scan {
+    int result;
+    std::uint16_t bits;
+    std::int64_t offset;
+    std::uint32_t size;
+    WavFileId id;
+};
+
+Scan scanned(const WavName& name)
+{
+    Scan s{};
+    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.id);
+    return s;
+}
+
+int dumped(const WavName& name, const Scan& scan)
+{
+    return wavDump(name, scan.bits, scan.offset, scan.size, scan.id);
 }
 
 class Stages : public testing::Test {
@@ -181,17 +189,14 @@ TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
         SCOPED_TRACE(outputIsB ? "standard output appends to b.wav" : "standard output on out.txt");
         put("a.wav", wav(16, samples16({1, 2})));
         put("b.wav", b);
-        std::uint16_t bits = 0;
-        std::int64_t offset = 0;
-        std::uint32_t size = 0;
-        WavFileId id{};
-        ASSERT_EQ(wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id), 0);
+        const Scan scan = scanned(nameOf(kA));
+        ASSERT_EQ(scan.result, 0);
         fs::remove("a.wav");
         fs::create_hard_link("b.wav", "a.wav");
         int result = 0;
         {
             StdoutOn out(outputIsB ? "b.wav" : "out.txt", outputIsB);
-            result = wavDump(nameOf(kA), bits, offset, size, id);
+            result = dumped(nameOf(kA), scan);
         }
         EXPECT_EQ(result, -1);
         EXPECT_EQ(slurp("b.wav"), b);
@@ -205,16 +210,13 @@ TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
 TEST_F(Stages, TheDumpSaysThatAFileGoneSinceTheScanCannotBeOpened)
 {
     put("a.wav", wav(16, samples16({1, 2})));
-    std::uint16_t bits = 0;
-    std::int64_t offset = 0;
-    std::uint32_t size = 0;
-    WavFileId id{};
-    ASSERT_EQ(wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id), 0);
+    const Scan scan = scanned(nameOf(kA));
+    ASSERT_EQ(scan.result, 0);
     fs::remove("a.wav");
     int result = 0;
     {
         StdoutOn out("out.txt");
-        result = wavDump(nameOf(kA), bits, offset, size, id);
+        result = dumped(nameOf(kA), scan);
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
@@ -230,10 +232,10 @@ TEST_F(Stages, NeitherStageClosesStandardOutput)
         int result;
         std::string out;
     } runs[] = {
-        {"a whole dump", wav(16, samples16({1, 2})), 0, lines({1, 2})},
+        {"a whole dump", wav(16, samples16({1, 2})), 0, printed({1, 2}, kWavLineEnd)},
         {"a short data chunk",
          riff(chunk("fmt ", fmtBody(16)) + chunk("data", 8, samples16({1, 2}))), -1,
-         lines({1, 2}) + captured(WavMessage::DumpFailed)},
+         printed({1, 2}, kWavLineEnd) + captured(WavMessage::DumpFailed)},
         {"a failed scan", "RIFF", -1, ""},
     };
     for (const auto& r : runs) {
@@ -243,12 +245,9 @@ TEST_F(Stages, NeitherStageClosesStandardOutput)
         bool open = false;
         {
             StdoutOn out("out.txt");
-            std::uint16_t bits = 0;
-            std::int64_t offset = 0;
-            std::uint32_t size = 0;
-            WavFileId id{};
-            if (wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id) == 0)
-                result = wavDump(nameOf(kA), bits, offset, size, id);
+            const Scan scan = scanned(nameOf(kA));
+            if (scan.result == 0)
+                result = dumped(nameOf(kA), scan);
             int probe = dup(1);
             open = probe >= 0;
             if (open)
@@ -267,17 +266,11 @@ TEST_F(Stages, NeitherStageClosesStandardOutput)
 TEST_F(Stages, EachAllocationOfTheDumpFailingFailsItWithItsMessage)
 {
     // Three blocks of text into a file, so that the dump wants its thread.
-    std::vector<int> values;
-    for (int i = 0; i < 4; ++i)
-        for (int v = -32768; v < 32768; ++v)
-            values.push_back(v);
+    const std::vector<int> values = everySixteenBitValue(4);
     put("a.wav", wav(16, samples16(values)));
-    const std::string whole = lines(values);
-    std::uint16_t bits = 0;
-    std::int64_t offset = 0;
-    std::uint32_t size = 0;
-    WavFileId id{};
-    ASSERT_EQ(wavHeaderRead(nameOf(kA), &bits, &offset, &size, &id), 0);
+    const std::string whole = printed(values, kWavLineEnd);
+    const Scan scan = scanned(nameOf(kA));
+    ASSERT_EQ(scan.result, 0);
     int failedDumps = 0;
     for (long n = 1; n < 100; ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
@@ -287,7 +280,7 @@ TEST_F(Stages, EachAllocationOfTheDumpFailingFailsItWithItsMessage)
             StdoutOn out("out.txt");
             WavName name = nameOf(kA);
             allocationsToFailure = n;
-            result = wavDump(name, bits, offset, size, id);
+            result = dumped(name, scan);
             allocationsToFailure = 0;
         }
         std::string out = slurp("out.txt");

@@ -21,7 +21,7 @@ use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin";
-use JapaneseText qw(wide);
+use JapaneseText qw(wide breakable);
 
 my ($source, $target) = @ARGV;
 die "usage: man-ja-breaks.pl IN OUT\n" unless defined $target;
@@ -29,9 +29,6 @@ open(my $in, '<:encoding(UTF-8)', $source) or die "$source: $!\n";
 my @lines = <$in>;
 close $in;
 chomp @lines;
-
-my $noStart = qr/[、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝〕〉》」』】〙〗〟’”｠»ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰ-ㇿ〜～‐゠〻)\]},.:;!?%]/;
-my $noEnd = qr/[（［｛〔〈《「『【〘〖〝‘“｟«〜～(\[{]/;
 
 # A text line as units: [text, kind, char], kind being
 #   'font'  a font change (\fB, \fP, ...): zero width, the break rules look
@@ -61,17 +58,6 @@ sub units {
         }
     }
     return @u;
-}
-
-# Whether a line may break between the visible characters a and b, where c
-# comes after b: not where b would start a line alone before its closing
-# punctuation (a line that begins 「す。」).
-sub breakable {
-    my ($a, $b, $c) = @_;
-    return 0 unless wide($a) || wide($b);
-    return 0 if $b =~ $noStart || $a =~ $noEnd;
-    return 0 if defined $c && wide($b) && $c =~ $noStart;
-    return 1;
 }
 
 # The line with its break points, bold text made unbreakable.

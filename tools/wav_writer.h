@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,31 @@ inline std::string sine(std::uint16_t bitsPerSample, std::uint32_t frames)
         }
     }
     return wav(bitsPerSample, data);
+}
+
+// Every 16-bit value in order, `times` over: four times make three blocks of
+// text into a file (2.2 MB), enough for the dump to want its writer thread.
+inline std::vector<int> everySixteenBitValue(int times)
+{
+    std::vector<int> values;
+    for (int i = 0; i < times; ++i)
+        for (int v = -32768; v < 32768; ++v)
+            values.push_back(v);
+    return values;
+}
+
+// printf's own lines of the values, two a line: what the tool's lines must
+// be, "%8d%8d" and `lineEnd`.
+inline std::string printed(const std::vector<int>& values, std::string_view lineEnd = "\n")
+{
+    std::string out;
+    char line[32];
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+        if (std::snprintf(line, sizeof line, "%8d%8d", values[i], values[i + 1]) > 0)
+            out += line;
+        out += lineEnd;
+    }
+    return out;
 }
 
 }  // namespace wavw

@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
     std::string bytes;
     if (noise) {
         std::string data(frames * static_cast<unsigned long>(bits / 4), '\0');
-        std::mt19937 random(1);
+        std::mt19937 random(1);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same noise every run
         for (char& b : data)
             b = static_cast<char>(random() & 0xFF);
         bytes = wavw::wav(static_cast<std::uint16_t>(bits), data);

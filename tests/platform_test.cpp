@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,9 +44,11 @@ TEST(Platform, AConsoleWriteNeverSplitsASurrogatePair)
 }
 
 // Standard output on a PIPE_NOWAIT pipe with a 4 KiB buffer, whose reader
-// comes only now and then: a write takes nothing and says it succeeded (under
-// Wine, a write larger than the room takes nothing at all). The sink waits and
-// offers less, and every byte arrives in order.
+// looks in only now and then and never waits in a read: a write takes
+// nothing and says it succeeded (under Wine, a write larger than the room
+// takes nothing at all). The sink waits and offers less, and every byte
+// arrives in order. A sink that keeps offering too much never ends: after
+// 20 s the writer is left behind and the case fails.
 TEST(Platform, ANonBlockingPipeIsWaitedForUntilItTakesEveryByte)
 {
     HANDLE server = CreateNamedPipeW(L"\\\\.\\pipe\\pelkorn-nowait", PIPE_ACCESS_OUTBOUND,
@@ -52,30 +57,35 @@ TEST(Platform, ANonBlockingPipeIsWaitedForUntilItTakesEveryByte)
     HANDLE client = CreateFileW(L"\\\\.\\pipe\\pelkorn-nowait", GENERIC_READ, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
-    std::string text;
-    for (int i = 0; text.size() < 300000; ++i)
-        text += std::to_string(i) + "\r\n";
-    std::string got;
-    std::thread reader([&] {
-        char buffer[1000];
-        DWORD n = 0;
-        while (got.size() < text.size()) {
-            Sleep(2);
-            if (ReadFile(client, buffer, sizeof buffer, &n, nullptr) && n > 0)
-                got.append(buffer, n);
-        }
-    });
+    auto text = std::make_shared<std::string>();
+    for (int i = 0; text->size() < 300000; ++i)
+        *text += std::to_string(i) + "\r\n";
     int saved = _dup(1);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(server), 0);
     _dup2(fd, 1);
-    WavOutcome outcome = wavWriteAll(wavStandardSink(WavStream::Out), text.data(), text.size());
+    auto written = std::make_shared<std::promise<WavOutcome>>();
+    std::future<WavOutcome> outcome = written->get_future();
+    std::thread([text, written, sink = wavStandardSink(WavStream::Out)] {
+        written->set_value(wavWriteAll(sink, text->data(), text->size()));
+    }).detach();
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < text->size() && std::chrono::steady_clock::now() < deadline) {
+        Sleep(1);
+        char buffer[1000];
+        DWORD ready = 0, n = 0;
+        if (PeekNamedPipe(client, nullptr, 0, nullptr, &ready, nullptr) && ready > 0 &&
+            ReadFile(client, buffer, std::min<DWORD>(ready, sizeof buffer), &n, nullptr))
+            got.append(buffer, n);
+    }
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(1)), std::future_status::ready)
+        << "the writer did not end: " << got.size() << " of " << text->size() << " bytes";
     _dup2(saved, 1);
     _close(saved);
-    reader.join();
     _close(fd);
     CloseHandle(client);
-    EXPECT_EQ(outcome, WavOutcome::Written);
-    EXPECT_TRUE(got == text);
+    EXPECT_EQ(outcome.get(), WavOutcome::Written);
+    EXPECT_TRUE(got == *text);
 }
 
 }  // namespace

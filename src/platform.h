@@ -3,8 +3,8 @@
 // file for each (platform_posix.cpp, platform_win32.cpp), which the build
 // chooses. A file name and how it opens; 64-bit positions; a file's identity;
 // and the standard streams: their sinks, what standard output is and its
-// close, whether one of
-// them is a given file, and how a person reading one is shown a text.
+// close, whether one of them is a given file, and how a person reading one
+// is shown a text.
 #pragma once
 
 #include <cstddef>

@@ -29,12 +29,13 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::uint16_t scannedBits = 0;
     std::int64_t offset = 0;
     std::uint32_t size = 0;
-    WavFileId id{};
-    if (wavHeaderRead(fileName, &scannedBits, &offset, &size, &id) != 0)
+    WavInput input;
+    if (wavHeaderRead(fileName, &scannedBits, &offset, &size, &input) != 0)
         state.SkipWithError("the file does not scan");
     for (auto _ : state)
-        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, id));
+        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, input));
     state.SetItemsProcessed(state.iterations() * frames);
+    input.file.reset();
     std::remove(name);
 }
 

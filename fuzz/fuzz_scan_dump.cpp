@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
-    WavFileId fileId{};
+    WavInput input;
     const WavName fileName = wavNameFromArg(name.c_str());
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &fileId) == 0)
-        wavDump(fileName, bitsPerSample, dataOffset, dataSize, fileId);
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input) == 0)
+        wavDump(fileName, bitsPerSample, dataOffset, dataSize, input);
+    input.file.reset();
     // Nothing is left behind in /tmp, however the run ends after this input.
     std::remove(name.c_str());
     return 0;

@@ -76,6 +76,11 @@ int wavBlocksStart(WavBlocks& blocks, bool overlap)
     return 0;
 }
 
+bool wavBlocksThreaded(const WavBlocks& blocks)
+{
+    return blocks.thread.joinable();
+}
+
 char* wavBlocksTake(WavBlocks& blocks)
 {
     std::unique_lock lock(blocks.mutex);

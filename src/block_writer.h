@@ -68,6 +68,9 @@ struct WavBlocks {
 // no memory for the blocks.
 int wavBlocksStart(WavBlocks& blocks, bool overlap);
 
+// Whether a thread of its own writes the blocks.
+bool wavBlocksThreaded(const WavBlocks& blocks);
+
 // The next block to fill, once it has been written.
 char* wavBlocksTake(WavBlocks& blocks);
 

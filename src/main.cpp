@@ -10,7 +10,7 @@
 
 static void usage()
 {
-    wavSay(WavMessage::Usage);
+    wavSay(WavMessage::Usage, {});  // nothing is open yet
 }
 
 static int wavRun(int argc, WavChar* argv[])
@@ -24,11 +24,13 @@ static int wavRun(int argc, WavChar* argv[])
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
-    WavFileId fileId{};
+    // The scan's file, kept open until the dump is done, so that the dump
+    // can tell it from a file made anew under its name.
+    WavInput input;
     WavName fileName = wavNameFromArg(argv[1]);
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &fileId) != 0)
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input) != 0)
         return -1;
-    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, fileId) != 0)
+    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, input) != 0)
         return -1;
     // Some outputs report a lost write only at the close. A failed dump
     // leaves standard output open: its message may still be on the way.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,12 +96,13 @@ std::string wavLines(std::string_view text)
 }
 
 // `captured` goes where the bytes are kept, `typed` where a person reads them.
-void wavSayWith(WavMessage message, std::string_view captured, std::string_view typed,
-                const WavFileId* input)
+void wavSayWith(WavMessage message, std::span<const WavFileId> inputs, std::string_view captured,
+                std::string_view typed)
 {
     WavText text = wavMessageText(message);
-    if (input != nullptr && wavStreamIsFile(text.stream, *input))
-        return;
+    for (const WavFileId& input : inputs)
+        if (wavStreamMayWriteInto(text.stream, input))
+            return;
     // A message that cannot be written has nowhere else to go; the status
     // says what matters.
     auto [before, after] = wavSplit(text.utf8);
@@ -120,18 +122,18 @@ WavText wavMessageText(WavMessage message)
     return kMessages[static_cast<std::size_t>(message)].text;
 }
 
-void wavSay(WavMessage message, const WavFileId* input)
+void wavSay(WavMessage message, std::span<const WavFileId> inputs)
 {
-    wavSayWith(message, {}, {}, input);
+    wavSayWith(message, inputs, {}, {});
 }
 
-void wavSay(WavMessage message, const WavName& name, const WavFileId* input)
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName& name)
 {
-    wavSayWith(message, name.captured, name.typed, input);
+    wavSayWith(message, inputs, name.captured, name.typed);
 }
 
-void wavSay(WavMessage message, std::int64_t number, const WavFileId* input)
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number)
 {
     std::string digits = std::to_string(number);
-    wavSayWith(message, digits, digits, input);
+    wavSayWith(message, inputs, digits, digits);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform.h"
@@ -34,10 +35,11 @@ struct WavText {
 WavText wavMessageText(WavMessage message);
 
 // Writes a message to its stream in one write, in the form that the stream's
-// reader needs, "\n" ending its lines the platform's way. A message whose
-// stream is `input`, the open input file, is not written at all: nothing is
-// ever written into the input. Nothing is done about a failed write: the exit
-// status tells it, where it counts.
-void wavSay(WavMessage message, const WavFileId* input = nullptr);
-void wavSay(WavMessage message, const WavName& name, const WavFileId* input = nullptr);
-void wavSay(WavMessage message, std::int64_t number, const WavFileId* input = nullptr);
+// reader needs, "\n" ending its lines the platform's way. `inputs` are the
+// files that no message may reach: the input, once anything is known of it,
+// and any other file its name has led to. A message whose stream may write
+// into one of them is not written at all. Nothing is done about a failed
+// write: the exit status tells it, where it counts.
+void wavSay(WavMessage message, std::span<const WavFileId> inputs);
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName& name);
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number);

@@ -2,27 +2,33 @@
 // pelkorn: writes the samples of a RIFF/WAVE file as text.
 //
 // The two stages of a run, called by the entry: the header scan finds the
-// bits per sample and the "data" chunk, the dump prints the samples. Each
-// opens the file by name and closes it before it returns; neither closes a
-// standard stream.
+// bits per sample and the "data" chunk, the dump prints the samples. The scan
+// opens the file by name and hands it, open, to the entry, which keeps it open
+// until the dump is done; the dump opens the name again and reads only if it
+// leads to that same file. While the scan's file is open no other file can
+// take its identity (an inode number is not given to a new file while a
+// descriptor holds the old one), so a file deleted and made anew under the
+// name in between is never taken for it. Neither stage closes a standard
+// stream.
 #pragma once
 
 #include <cstdint>
 
 #include "platform.h"
 
-// Reads the header of fileName. On success returns 0 and sets the bits per
-// sample, the file position of the "data" body, its declared size, and the
-// identity of the file it read. On failure prints a message to stderr (but
-// for a short format block) and returns -1. Standard output that is the file
-// itself is a failure, found before anything is written; no message is
-// written to a standard stream that is the file.
+// Reads the header of fileName. On success returns 0, sets the bits per
+// sample, the file position of the "data" body and its declared size, and
+// hands over the open file it read in `input`. On failure prints a message to
+// stderr (but for a short format block) and returns -1, its file closed.
+// Standard output that may write into the file is a failure, found before
+// anything is written; no message is written to a standard stream that may
+// write into the file.
 int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
-                  std::uint32_t* dataSize, WavFileId* fileId);
+                  std::uint32_t* dataSize, WavInput* input);
 
 // Prints the data chunk as lines of two 8-column numbers on stdout, from the
-// file that the scan read (`fileId`): a file put in its place since is not
-// read. Returns 0 after a complete dump, -1 (after a message on stdout)
-// otherwise.
+// file that the scan read and handed over (`input`): a file put in its place
+// since is not read. Returns 0 after a complete dump, -1 (after a message on
+// stdout) otherwise.
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, const WavFileId& fileId);
+            std::uint32_t dataSize, const WavInput& input);

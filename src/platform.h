@@ -3,8 +3,8 @@
 // file for each (platform_posix.cpp, platform_win32.cpp), which the build
 // chooses. A file name and how it opens; 64-bit positions; a file's identity;
 // and the standard streams: their sinks, what standard output is and its
-// close, whether one of them is a given file, and how a person reading one
-// is shown a text.
+// close, whether one of them may write into a given file, and how a person
+// reading one is shown a text.
 #pragma once
 
 #include <cstddef>
@@ -15,17 +15,15 @@
 #include <string_view>
 
 #include "block_writer.h"
+#include "line_end.h"
 
 #ifdef _WIN32
-// Windows names files in UTF-16, and its text streams end lines with CR LF.
-// Its entry, wmain, takes the command line in UTF-16 too, so that any name
-// opens.
+// Windows names files in UTF-16. Its entry, wmain, takes the command line in
+// UTF-16 too, so that any name opens.
 using WavChar = wchar_t;
-inline constexpr char kWavLineEnd[] = "\r\n";
 #define WAV_MAIN wmain
 #else
 using WavChar = char;
-inline constexpr char kWavLineEnd[] = "\n";
 #define WAV_MAIN main
 #endif
 
@@ -48,9 +46,31 @@ int wavStandardStreamsPrepare();
 
 using WavFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-// Opens the named file for binary reading if it is a regular file, else
-// returns an empty pointer.
-WavFile wavOpen(const WavName& fileName);
+// A file's identity, the same through every name and handle of the file: the
+// device and inode on POSIX; on Windows the volume's serial number and the
+// file's 128-bit ID, and for a volume that the system does not tell (0) the
+// file's creation and change times, which tell two files apart that share an
+// ID on two such volumes.
+struct WavFileId {
+    std::uint64_t volume;
+    std::uint64_t file[2];
+    std::uint64_t times[2];
+    bool timed;  // whether `times` could be read
+};
+
+// A file opened by name, and what the name led to.
+struct WavInput {
+    WavFile file{nullptr, std::fclose};  // empty where it could not be opened
+    WavFileId id{};
+    bool idKnown = false;  // whether `id` is what the name led to
+};
+
+// Opens the named file for binary reading if it is a regular file. The name
+// is looked at first, without opening what it leads to: opening a FIFO would
+// release a writer waiting in its own open, and opening a device may do
+// anything. Where the file is not opened, `id` is still that of what the name
+// led to, if anything.
+WavInput wavOpen(const WavName& fileName);
 
 // Seeks from the start of the file. A failed seek shows as a short read next.
 void wavSeek(std::FILE* file, std::int64_t position);
@@ -61,14 +81,6 @@ std::int64_t wavTell(std::FILE* file);
 // The length of the open file, or -1.
 std::int64_t wavLength(std::FILE* file);
 
-// A file's identity, the same through every name and handle of the file: the
-// device and inode on POSIX; on Windows the volume's serial number (0 where
-// the system cannot tell it) and the file's 128-bit ID.
-struct WavFileId {
-    std::uint64_t volume;
-    std::uint64_t file[2];
-};
-
 // Reads an open file's identity. Returns -1 if the system cannot tell it.
 int wavFileIdOf(std::FILE* file, WavFileId* id);
 
@@ -77,10 +89,11 @@ bool wavSameFile(const WavFileId& a, const WavFileId& b);
 
 enum class WavStream { Out, Err };
 
-// Whether a standard stream writes into the file `id`: a regular file that is
-// that one. A disk file whose identity cannot be read counts as that file: a
-// byte not written costs less than one written into the input.
-bool wavStreamIsFile(WavStream stream, const WavFileId& id);
+// Whether writing to a standard stream may put bytes into the file `id`: the
+// stream is that file, or (Linux) a loop device that the file backs. A disk
+// file whose identity cannot be read counts as that file: a byte not written
+// costs less than one written into the input.
+bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
 
 // Standard output as the dump writes it: how many bytes of text one write
 // should carry, and whether that text is best stored past the formatting

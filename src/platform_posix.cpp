@@ -23,8 +23,12 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/loop.h>
+#endif
 
 namespace {
 
@@ -42,7 +46,10 @@ int wavStdFd(WavStream stream)
 
 WavFileId wavIdOf(const struct stat& st)
 {
-    return {static_cast<std::uint64_t>(st.st_dev), {static_cast<std::uint64_t>(st.st_ino), 0}};
+    return {static_cast<std::uint64_t>(st.st_dev),
+            {static_cast<std::uint64_t>(st.st_ino), 0},
+            {},
+            false};
 }
 
 // A conversion by iconv(3), closed when it goes; empty if the C library has
@@ -144,8 +151,10 @@ std::string wavEscapedName(std::string_view name, iconv_t decode)
             std::size_t toLeft = sizeof point;
             if (::iconv(decode, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) {
                 length = n;
-                // A shift sequence of a stateful set shows nothing: a space.
-                c = toLeft != 0 ? U' '
+                // A shift sequence of a stateful set is no character but
+                // changes the terminal's state: it shows in octal, as a
+                // control character does.
+                c = toLeft != 0 ? U'\x1B'
                                 : static_cast<char32_t>(point[0]) << 24 |
                                       static_cast<char32_t>(point[1]) << 16 |
                                       static_cast<char32_t>(point[2]) << 8 | point[3];
@@ -192,27 +201,39 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
-// The file is read twice, so a pipe or a device cannot work, and a FIFO
-// without a writer must not hang the open: the open does not block and the
-// type is checked on the open descriptor, never by name.
-WavFile wavOpen(const WavName& fileName)
+// The file is read twice, so a pipe or a device cannot work. The name is
+// looked at before the open, so that nothing but a regular file is opened,
+// and the open descriptor again, since the name may lead elsewhere by then:
+// the open does not block (a FIFO put in the file's place without a writer
+// must not hang it) and takes no controlling terminal.
+WavInput wavOpen(const WavName& fileName)
 {
-    WavFile file(nullptr, std::fclose);
+    WavInput input;
+    struct stat st;
+    if (::stat(fileName.path, &st) != 0)
+        return input;
+    input.id = wavIdOf(st);
+    input.idKnown = true;
+    if (!S_ISREG(st.st_mode))
+        return input;
     int fd = ::open(fileName.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return file;
-    struct stat st;
+        return input;
     std::FILE* f = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // O_NONBLOCK only guarded the open; reads of the file must block.
-        // (A regular file ignores the flag, so a failure here changes nothing.)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        f = ::fdopen(fd, "rb");
+    if (::fstat(fd, &st) == 0) {
+        input.id = wavIdOf(st);
+        if (S_ISREG(st.st_mode)) {
+            // O_NONBLOCK only guarded the open; reads of the file must block.
+            // (A regular file ignores the flag, so a failure here changes
+            // nothing.)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            f = ::fdopen(fd, "rb");
+        }
     }
     if (f == nullptr)
         ::close(fd);
-    file.reset(f);
-    return file;
+    input.file.reset(f);
+    return input;
 }
 
 void wavSeek(std::FILE* file, std::int64_t position)
@@ -245,12 +266,22 @@ bool wavSameFile(const WavFileId& a, const WavFileId& b)
     return a.volume == b.volume && a.file[0] == b.file[0];
 }
 
-// fstat reads any open descriptor; a closed stream writes nowhere.
-bool wavStreamIsFile(WavStream stream, const WavFileId& id)
+// fstat reads any open descriptor; a closed stream writes nowhere. A loop
+// device writes into the file behind it.
+bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
 {
+    int fd = wavStdFd(stream);
     struct stat st;
-    return ::fstat(wavStdFd(stream), &st) == 0 && S_ISREG(st.st_mode) &&
-           wavSameFile(wavIdOf(st), id);
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode))
+        return wavSameFile(wavIdOf(st), id);
+#ifdef LOOP_GET_STATUS64
+    loop_info64 loop{};
+    if (S_ISBLK(st.st_mode) && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0)
+        return loop.lo_device == id.volume && loop.lo_inode == id.file[0];
+#endif
+    return false;
 }
 
 WavOutput wavStandardOutput()
@@ -265,6 +296,8 @@ WavOutput wavStandardOutput()
         // The reader wakes about once a pipe-full, and each wake-up costs far
         // more than the bytes: grow the pipe to a file's block where the
         // system allows (never shrink it), then fill it a block at a time.
+        // Its text is stored as usual: past the cache measured slower here,
+        // where the reader needs a core too.
         int pipeSize = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
         if (pipeSize > 0 && static_cast<std::size_t>(pipeSize) < kFileBlock &&
             ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(kFileBlock)) > 0)
@@ -273,9 +306,7 @@ WavOutput wavStandardOutput()
             return {std::min(static_cast<std::size_t>(pipeSize), kFileBlock), false};
     }
 #endif
-    // Through a pipe the reader needs a core too: text stored past the cache
-    // measured slower there. A device that is no terminal, such as the null
-    // device, takes a block of
+    // A device that is no terminal, such as the null device, takes a block of
     // any size at no cost: a large one saves hand-overs to the writer.
     if (S_ISCHR(st.st_mode) && ::isatty(STDOUT_FILENO) == 0)
         return {kFileBlock, false};

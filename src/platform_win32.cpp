@@ -2,7 +2,7 @@
 // The platform layer on Windows: see platform.h. Names are UTF-16, opened
 // with the wide calls; the standard streams are written through their handles,
 // bypassing the C runtime's text mode; a console is written in UTF-16 whatever
-// its code page; a file's identity is read with a query that needs no access
+// its code page; a file's identity is read with queries that need no access
 // right beyond the handle itself.
 #include "platform.h"
 
@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
+#include <winternl.h>
 
 namespace {
 
@@ -65,26 +67,58 @@ std::wstring wavWiden(std::string_view utf8)
     return wide;
 }
 
-// The file's ID needs no access right (FileIdInfo, Windows 8 and later);
-// Windows 7 has only the older query, which needs the right to read
-// attributes. Wine tells no volume for a handle it made from a Unix
-// descriptor: 0, which wavSameFile reads as "any".
+// The identity of the file behind a handle. Its ID needs no access right:
+// FileIdInfo on Windows 8 and later; on Windows 7 the file's index and the
+// volume's serial number, asked of the system directly, since the older query
+// needs the right to read attributes, which a handle opened write-only lacks.
+// The times need that right: without them, a volume of 0 cannot be told
+// apart (wavSameFile).
 int wavHandleId(HANDLE handle, WavFileId* id)
 {
+    *id = {};
     FILE_ID_INFO info{};
     if (GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
         id->volume = info.VolumeSerialNumber;
         std::memcpy(id->file, info.FileId.Identifier, sizeof id->file);
-        return 0;
+    } else {
+        IO_STATUS_BLOCK io{};
+        FILE_INTERNAL_INFORMATION index{};
+        // The volume's label follows its serial number; room for a long one.
+        alignas(FILE_FS_VOLUME_INFORMATION) unsigned char
+            volume[sizeof(FILE_FS_VOLUME_INFORMATION) + 64 * sizeof(WCHAR)];
+        auto* volumeInfo = reinterpret_cast<FILE_FS_VOLUME_INFORMATION*>(volume);
+        if (!NT_SUCCESS(
+                NtQueryInformationFile(handle, &io, &index, sizeof index, FileInternalInformation)))
+            return -1;
+        NTSTATUS got = NtQueryVolumeInformationFile(handle, &io, volumeInfo, sizeof volume,
+                                                    FileFsVolumeInformation);
+        // A label too long to fit (STATUS_BUFFER_OVERFLOW, a warning) still
+        // leaves the serial number read.
+        if (NT_SUCCESS(got) || static_cast<std::uint32_t>(got) == 0x80000005u)
+            id->volume = volumeInfo->VolumeSerialNumber;
+        id->file[0] = static_cast<std::uint64_t>(index.IndexNumber.QuadPart);
     }
-    BY_HANDLE_FILE_INFORMATION old{};
-    if (GetFileInformationByHandle(handle, &old)) {
-        id->volume = old.dwVolumeSerialNumber;
-        id->file[0] = std::uint64_t{old.nFileIndexHigh} << 32 | old.nFileIndexLow;
-        id->file[1] = 0;
-        return 0;
+    FILE_BASIC_INFO times{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times)) {
+        id->times[0] = static_cast<std::uint64_t>(times.CreationTime.QuadPart);
+        id->times[1] = static_cast<std::uint64_t>(times.ChangeTime.QuadPart);
+        id->timed = true;
     }
-    return -1;
+    return 0;
+}
+
+// Whether the name is a device's, such as NUL, COM1 or \\.\pipe\x: Windows
+// turns the names of devices, whatever folder they seem to be in, into paths
+// in the device namespace, all of them short. A full path too long for the
+// buffer is no such name, unless it was written in that namespace itself.
+// (No allocation: a dump short of memory fails at its own buffers.)
+bool wavIsDeviceName(const wchar_t* name)
+{
+    constexpr std::wstring_view kDevices = L"\\\\.\\";
+    wchar_t full[MAX_PATH];
+    DWORD size = GetFullPathNameW(name, MAX_PATH, full, nullptr);
+    std::wstring_view path = size > 0 && size < MAX_PATH ? std::wstring_view(full, size) : name;
+    return path.starts_with(kDevices);
 }
 
 }  // namespace
@@ -108,13 +142,50 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
-WavFile wavOpen(const WavName& fileName)
+// The name is looked at before the open: a device is never opened, and a
+// disk file's identity is read through an open for no access, which touches
+// only its attributes. (Wine gives a Unix FIFO no attributes at all, and
+// opening one, even for no access, would release its writer.) The file is
+// then opened for reading with others free to read and write it, but not to
+// delete it or rename it while it is open.
+WavInput wavOpen(const WavName& fileName)
 {
-    WavFile file(_wfopen(fileName.path, L"rb"), std::fclose);
-    struct _stat64 st;
-    if (file && (_fstat64(_fileno(file.get()), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG))
-        file.reset();
-    return file;
+    WavInput input;
+    DWORD attributes = GetFileAttributesW(fileName.path);
+    if (wavIsDeviceName(fileName.path) || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return input;
+    HANDLE look =
+        CreateFileW(fileName.path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (look != INVALID_HANDLE_VALUE) {
+        bool disk = GetFileType(look) == FILE_TYPE_DISK;
+        input.idKnown = disk && wavHandleId(look, &input.id) == 0;
+        CloseHandle(look);
+        if (!disk)
+            return input;
+    }
+    HANDLE handle = CreateFileW(fileName.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return input;
+    WavFileId id{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || wavHandleId(handle, &id) != 0) {
+        CloseHandle(handle);
+        return input;
+    }
+    input.id = id;
+    input.idKnown = true;
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(handle);
+        return input;
+    }
+    std::FILE* file = _fdopen(fd, "rb");
+    if (file == nullptr)
+        _close(fd);
+    input.file.reset(file);
+    return input;
 }
 
 void wavSeek(std::FILE* file, std::int64_t position)
@@ -138,15 +209,24 @@ int wavFileIdOf(std::FILE* file, WavFileId* id)
     return wavHandleId(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), id);
 }
 
-// One file ID on one volume; a volume that one side cannot tell matches any,
-// so that two handles of one file are never taken for two files.
+// One file ID on one volume. Where a side tells no volume (0: Wine's, for a
+// handle it made from a Unix descriptor and for file systems such as tmpfs),
+// the times tell: two files that share an ID on two such volumes were not
+// made and changed in the same 100 ns. A side without times cannot tell, and
+// counts as the same file: taking two files for one only refuses a dump,
+// taking one for two could write into the input.
 bool wavSameFile(const WavFileId& a, const WavFileId& b)
 {
-    return a.file[0] == b.file[0] && a.file[1] == b.file[1] &&
-           (a.volume == b.volume || a.volume == 0 || b.volume == 0);
+    if (a.file[0] != b.file[0] || a.file[1] != b.file[1])
+        return false;
+    if (a.volume != 0 && b.volume != 0)
+        return a.volume == b.volume;
+    if (!a.timed || !b.timed)
+        return true;
+    return a.times[0] == b.times[0] && a.times[1] == b.times[1];
 }
 
-bool wavStreamIsFile(WavStream stream, const WavFileId& id)
+bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
 {
     HANDLE handle = wavStdHandle(stream);
     if (GetFileType(handle) != FILE_TYPE_DISK)

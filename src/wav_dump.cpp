@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "line_format.h"
 #include "message.h"
@@ -21,10 +22,10 @@ using LinesFormat = char* (*)(const unsigned char* in, std::size_t frames, char*
 // The reader has gone, so no more lines can be shown, but the exit status
 // must stay what the whole dump would have given: success only if the frames
 // still to come are all in the file.
-int wavFramesPresent(std::FILE* file, std::uint64_t frames, std::size_t frameSize)
+bool wavFramesPresent(std::FILE* file, std::uint64_t frames, std::size_t frameSize)
 {
     std::int64_t left = wavLength(file) - wavTell(file);
-    return left >= 0 && static_cast<std::uint64_t>(left) >= frames * frameSize ? 0 : -1;
+    return left >= 0 && static_cast<std::uint64_t>(left) >= frames * frameSize;
 }
 
 // Reads `frames` frames of `frameSize` bytes from the current position and
@@ -48,13 +49,16 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     // Without memory for its buffers the dump fails before its first line.
     if (!in || wavBlocksStart(blocks, frames > block) != 0)
         return -1;
+    // Text stored past this core's caches pays only where another core
+    // copies it out: with no writer thread, this core writes it itself.
+    const bool streamed = output.streamed && wavBlocksThreaded(blocks);
 
     int result = 0;
     while (frames > 0) {
         std::size_t wanted = std::min<std::size_t>(frames, block);
         std::size_t whole = std::fread(in.get(), frameSize, wanted, file);
         char* text = wavBlocksTake(blocks);
-        char* end = format(in.get(), whole, text, output.streamed);
+        char* end = format(in.get(), whole, text, streamed);
         WavOutcome soFar = wavBlocksGive(blocks, static_cast<std::size_t>(end - text));
         if (whole < wanted) {
             result = -1;
@@ -68,7 +72,7 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     case WavOutcome::Written:
         return result;
     case WavOutcome::ReaderGone:
-        return result != 0 ? result : wavFramesPresent(file, frames, frameSize);
+        return result == 0 && wavFramesPresent(file, frames, frameSize) ? 0 : -1;
     case WavOutcome::Failed:
         break;
     }
@@ -98,28 +102,34 @@ int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSiz
 }  // namespace
 
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, const WavFileId& fileId)
+            std::uint32_t dataSize, const WavInput& input)
 {
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
-    WavFile file = wavOpen(fileName);
-    WavFileId opened{};
-    if (!file || wavFileIdOf(file.get(), &opened) != 0) {
-        wavSay(WavMessage::DumpCannotOpen, fileName);
+    // Standard output is known not to reach the input (the scan refused
+    // that); where the name leads to another file now, it must not reach that
+    // one either.
+    WavInput again = wavOpen(fileName);
+    const WavFileId files[] = {input.id, again.id};
+    const std::span<const WavFileId> inputs(files, again.idKnown ? 2 : 1);
+    if (!again.file) {
+        wavSay(WavMessage::DumpCannotOpen, inputs, fileName);
         return -1;
     }
-    // The name may lead to another file since the scan: the scan's offsets
-    // mean nothing there, and it may be standard output itself, which must
-    // not get the message either.
-    if (!wavSameFile(opened, fileId)) {
-        wavSay(WavMessage::DumpCannotOpen, fileName, &opened);
+    // The scan's file is still open, so its identity is still its own: the
+    // name leads to another file if the identities differ, and the scan's
+    // offsets mean nothing there.
+    WavFileId scanned{};
+    if (wavFileIdOf(input.file.get(), &scanned) != 0 || !wavSameFile(again.id, scanned)) {
+        wavSay(WavMessage::DumpCannotOpen, inputs, fileName);
         return -1;
     }
     // The data is read a block at a time straight into the dump's own
     // buffer; stdio's buffer would only split each read in two. (A stream
     // that keeps its buffer reads the same bytes, only slower.)
-    static_cast<void>(std::setvbuf(file.get(), nullptr, _IONBF, 0));
-    if (wavDataWrite(file.get(), dataOffset, dataSize, bytesPerSample) != 0) {
-        wavSay(WavMessage::DumpFailed);
+    std::FILE* file = again.file.get();
+    static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+    if (wavDataWrite(file, dataOffset, dataSize, bytesPerSample) != 0) {
+        wavSay(WavMessage::DumpFailed, inputs);
         return -1;
     }
     return 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "message.h"
 #include "pelkorn.h"
@@ -48,27 +50,29 @@ static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32
 }
 
 int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
-                  std::uint32_t* dataSize, WavFileId* fileId)
+                  std::uint32_t* dataSize, WavInput* input)
 {
-    // The identity lets the dump make sure that it reads this very file, and
-    // keeps every message out of it.
-    WavFile file = wavOpen(fileName);
-    if (!file || wavFileIdOf(file.get(), fileId) != 0) {
-        wavSay(WavMessage::CannotOpen, fileName);
+    // What the name leads to is known before it is opened, if it leads
+    // anywhere: no message may go into it, even one that says it cannot be
+    // opened.
+    WavInput opened = wavOpen(fileName);
+    const std::span<const WavFileId> fileId(&opened.id, opened.idKnown ? 1 : 0);
+    if (!opened.file) {
+        wavSay(WavMessage::CannotOpen, fileId, fileName);
         return -1;
     }
-    std::FILE* f = file.get();
+    std::FILE* f = opened.file.get();
     // A dump into its own input reads back its own text as samples, or
     // overwrites the samples still to be read: refuse it, as cat does, before
     // a byte is written.
-    if (wavStreamIsFile(WavStream::Out, *fileId)) {
+    if (wavStreamMayWriteInto(WavStream::Out, opened.id)) {
         wavSay(WavMessage::OutputIsInput, fileId);
         return -1;
     }
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
-        wavSay(WavMessage::ReadFailed, wavTell(f), fileId);
+        wavSay(WavMessage::ReadFailed, fileId, wavTell(f));
         return -1;
     }
     if (!isId(riff, "RIFF")) {
@@ -104,6 +108,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
             }
             *dataOffset = body;
             *dataSize = size;
+            *input = std::move(opened);
             return 0;
         }
         if (isId(chunk, "fmt ")) {

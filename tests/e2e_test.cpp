@@ -519,8 +519,6 @@ std::vector<Case> cases()
          "", outputIsInput, -1, "cmd /c \""},
         {"OutputIsInputErrorsToo", {{"in.wav", riff(fmt16 + manyDataLong)}},
          "in.wav >> in.wav 2>&1\"", "", "", -1, "cmd /c \""},
-        {"ScanMessageNotIntoTheInput", {{"in.wav", riff(fmt16)}}, "in.wav 2>> in.wav\"", "", "", -1,
-         "cmd /c \""},
         {"DeviceName", {}, "NUL", "", cannotOpen("NUL"), -1},
 #else
         {"OutputIsInputAppended", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav >> in.wav; }", "",
@@ -535,8 +533,6 @@ std::vector<Case> cases()
          "", "", -1, "{ "},
         {"OutputIsInputReadWriteErrorsToo", {{"in.wav", riff(fmt16 + manyDataLong)}},
          "in.wav 1<>in.wav 2>&1; }", "", "", -1, "{ "},
-        {"ScanMessageNotIntoTheInput", {{"in.wav", riff(fmt16)}}, "in.wav 2>> in.wav; }", "", "", -1,
-         "{ "},
         {"Device", {}, "/dev/null", "", cannotOpen("/dev/null"), -1},
         {"FifoWithoutWriter", {{"in.wav", "", Kind::Fifo}}, "in.wav", "", cannotOpen("in.wav"), -1},
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
@@ -580,6 +576,39 @@ std::vector<Case> cases()
 #endif
     };
     // clang-format on
+    // Each message of the header scan, with only standard error appended to
+    // the input: not a byte of it goes there. (Open failures, which need
+    // another user or an injected fault, have a test of their own.)
+    const struct {
+        const char* message;
+        std::string file;
+    } scanFailures[] = {
+        {"ReadFailed", "RIFF\x10"},
+        {"NotRiff", "JUNK1234JUNK"},
+        {"NoWave", riff(chunk("LIST", "hdrl"), "AVI ")},
+        {"NoFmt", riff(data4 + fmt16)},
+        {"NoData", riff(fmt16)},
+    };
+    for (const auto& f : scanFailures)
+#ifdef _WIN32
+        // (Through a second cmd.exe, as above.)
+        table.push_back({"ScanMessageNotIntoTheInput"s + f.message,
+                         {{"in.wav", f.file}},
+                         "in.wav 2>> in.wav\"",
+                         "",
+                         "",
+                         -1,
+                         "cmd /c \""});
+#else
+        table.push_back({"ScanMessageNotIntoTheInput"s + f.message,
+                         {{"in.wav", f.file}},
+                         "in.wav 2>> in.wav; }",
+                         "",
+                         "",
+                         -1,
+                         "{ "});
+#endif
+
     // The smallest whole file cut at every length inside and just past each
     // record the scan reads: the 12-byte file header (0 to 12), the "fmt "
     // header (to 20), the format block (to 36), the "data" header (to 44),
@@ -935,6 +964,127 @@ TEST_F(InFolder, UnreadableFileCannotBeOpened)
 #endif
 
 #ifndef _WIN32
+// An input that exists but cannot be opened gets no message either: what the
+// name leads to is known without opening it. Its access rights forbid
+// reading (write-only, so that the shell can still append to it; as root the
+// tool runs as nobody), or the open fails for want of a descriptor (EMFILE,
+// injected with strace where it is installed, and not under an emulator).
+// Standard error appended to the input leaves it as it was; into a file of
+// its own, the message says that the input cannot be opened.
+TEST_F(InFolder, AnInputThatCannotBeOpenedGetsNoMessageIntoItself)
+{
+    enter("CannotOpenIntoItself");
+    std::string prefix;
+    fs::path program = tool();
+    if (::geteuid() == 0) {
+        fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(tool(), "pelkorn");
+        program = "./pelkorn";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    bool hung = false;
+    const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
+    const struct {
+        const char* name;
+        bool unreadable;
+        std::string prefix;
+    } ways[] = {
+        {"unreadable", true, prefix},
+        {"no descriptor left", false,
+         "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+         "--quiet=attach,exit,path-resolution -o /dev/null -P in.wav -e trace=openat "
+         "-e inject=openat:error=EMFILE "},
+    };
+    for (const auto& way : ways) {
+        if (!way.unreadable && !strace)
+            continue;
+        for (bool intoInput : {false, true}) {
+            SCOPED_TRACE(testing::Message() << way.name << (intoInput ? ", 2>> in.wav" : ""));
+            fs::remove("in.wav");
+            ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
+            if (way.unreadable)
+                fs::permissions("in.wav", fs::perms::owner_write | fs::perms::group_write |
+                                              fs::perms::others_write);
+            Outcome r =
+                run("{ " + way.prefix, intoInput ? "in.wav 2>> in.wav; }" : "in.wav; }", program);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, intoInput ? "" : cannotOpen("in.wav"));
+            EXPECT_EQ(r.status, status(-1));
+            fs::permissions("in.wav", fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_TRUE(sameBytes(slurp("in.wav"), ok16)) << "in.wav changed";
+        }
+    }
+}
+
+// A FIFO whose writer waits in its own open is not opened, so the writer
+// goes on waiting: opening it, even without blocking, would release the
+// writer into a pipe that the tool then closes. The writer is a child of the
+// test, seen waiting in its open before the tool runs.
+TEST_F(InFolder, AFifoIsNeverOpened)
+{
+    enter("FifoNeverOpened");
+    ASSERT_EQ(::mkfifo("ff", 0600), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        int fd = ::open("ff", O_WRONLY);
+        ::_exit(fd >= 0 ? 7 : 8);
+    }
+    ASSERT_GT(writer, 0);
+    // The kernel names where a process waits; a writer waiting for a
+    // reader waits in the FIFO's open.
+    auto waitingInOpen = [writer] {
+        std::ifstream in("/proc/" + std::to_string(writer) + "/wchan");
+        std::string where;
+        in >> where;
+        return where == "wait_for_partner" || where == "fifo_open";
+    };
+    for (int i = 0; i < 2000 && !waitingInOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!waitingInOpen()) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        GTEST_SKIP() << "this kernel does not say where the writer waits";
+    }
+    Outcome r = run("", "ff");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, cannotOpen("ff"));
+    EXPECT_EQ(r.status, status(-1));
+    // A writer released now would end within moments.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was released";
+    EXPECT_TRUE(waitingInOpen());
+    // Released by a reader of the test's own, it ends as it should.
+    int reader = ::open("ff", O_RDONLY | O_NONBLOCK);
+    int raw = 0;
+    ::waitpid(writer, &raw, 0);
+    ::close(reader);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 7);
+}
+
+// A loop device backed by the input writes into the input: standard output
+// on it is refused like the input itself. Needs root and a free loop device
+// (losetup); left out otherwise.
+TEST_F(InFolder, ALoopDeviceBackedByTheInputIsTheInput)
+{
+    bool hung = false;
+    if (::geteuid() != 0 || shell("command -v losetup > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs root and losetup";
+    enter("LoopDevice");
+    const std::string file =
+        riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", file}));
+    if (shell("losetup -f --show in.wav > loop.txt 2> /dev/null", &hung) != 0)
+        GTEST_SKIP() << "no loop device could be set up";
+    std::string device = slurp("loop.txt");
+    device = device.substr(0, device.find('\n'));
+    Outcome r = run("{ ", "in.wav > " + device + "; }");
+    shell("losetup -d " + device, &hung);
+    EXPECT_EQ(r.err, outputIsInput);
+    EXPECT_EQ(r.status, status(-1));
+    EXPECT_TRUE(sameBytes(slurp("in.wav"), file)) << "in.wav changed";
+}
+
 // Too little memory for the dump's blocks is a failed dump, with its message,
 // not a crash; too little for the writer thread's stack only costs the
 // overlap. The limits are found from the least address space in which the

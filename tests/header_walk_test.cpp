@@ -182,8 +182,8 @@ TEST(HeaderWalk, AgreesWithTheReferenceWalk)
             std::uint16_t bits = 0;
             std::int64_t offset = 0;
             std::uint32_t size = 0;
-            WavFileId id{};
-            int status = wavHeaderRead(name, &bits, &offset, &size, &id);
+            WavInput input;
+            int status = wavHeaderRead(name, &bits, &offset, &size, &input);
             std::string message = captured.fresh();
             std::string start = messageStart(expected.end);
             bool same =

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -136,25 +137,25 @@ WavName nameOf(const std::basic_string<WavChar>& text)
     return wavNameFromArg(text.c_str());
 }
 
-// What the header scan hands on to the dump.
+// What the header scan hands on to the dump, its file still open.
 struct Scan {
     int result;
     std::uint16_t bits;
     std::int64_t offset;
     std::uint32_t size;
-    WavFileId id;
+    WavInput input;
 };
 
 Scan scanned(const WavName& name)
 {
     Scan s{};
-    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.id);
+    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.input);
     return s;
 }
 
 int dumped(const WavName& name, const Scan& scan)
 {
-    return wavDump(name, scan.bits, scan.offset, scan.size, scan.id);
+    return wavDump(name, scan.bits, scan.offset, scan.size, scan.input);
 }
 
 class Stages : public testing::Test {
@@ -178,12 +179,22 @@ protected:
 
 const std::basic_string<WavChar> kA{'a', '.', 'w', 'a', 'v'};
 
+#ifdef _WIN32
+// Windows lets nobody delete or rename a file that is open without leave to
+// (FILE_SHARE_DELETE), as the scan's is until the dump is done: there the
+// name cannot lead elsewhere in between, which the last case below shows.
+constexpr const char* kNameKept = "Windows keeps the name of a file that is open";
+#endif
+
 // The name leads to another file by the time the dump opens it (here b.wav,
 // linked in its place). The dump reads nothing of it and says it cannot open
 // the name; where standard output is that file itself, it writes nothing
 // into it either.
 TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNameKept;
+#endif
     const std::string b = wav(16, samples16({3, 4}));
     for (bool outputIsB : {false, true}) {
         SCOPED_TRACE(outputIsB ? "standard output appends to b.wav" : "standard output on out.txt");
@@ -206,9 +217,36 @@ TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
     }
 }
 
+// The file deleted and another made under its name between the scan and the
+// dump, as a recorder that rewrites its file does: a file system may give the
+// new file the old one's inode number once the old one is gone, but the
+// scan's file is still open, so it is not gone. The dump reads nothing of
+// the new file (which has the same layout, so that its samples would pass).
+TEST_F(Stages, TheDumpNeverTakesAFileMadeAnewUnderTheNameForTheScannedOne)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << kNameKept;
+#endif
+    put("a.wav", wav(16, samples16({1, 2})));
+    const Scan scan = scanned(nameOf(kA));
+    ASSERT_EQ(scan.result, 0);
+    fs::remove("a.wav");
+    put("a.wav", wav(16, samples16({3, 4})));
+    int result = 0;
+    {
+        StdoutOn out("out.txt");
+        result = dumped(nameOf(kA), scan);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
+}
+
 // A name gone since the scan: the dump says so on standard output.
 TEST_F(Stages, TheDumpSaysThatAFileGoneSinceTheScanCannotBeOpened)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNameKept;
+#endif
     put("a.wav", wav(16, samples16({1, 2})));
     const Scan scan = scanned(nameOf(kA));
     ASSERT_EQ(scan.result, 0);
@@ -221,6 +259,30 @@ TEST_F(Stages, TheDumpSaysThatAFileGoneSinceTheScanCannotBeOpened)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
 }
+
+#ifdef _WIN32
+// While the scan's file is open, its name can be neither deleted nor given to
+// another file, and the dump reads the file whole.
+TEST_F(Stages, WindowsKeepsTheScannedFileUnderItsNameUntilTheDumpIsDone)
+{
+    put("a.wav", wav(16, samples16({1, 2})));
+    put("b.wav", wav(16, samples16({3, 4})));
+    const Scan scan = scanned(nameOf(kA));
+    ASSERT_EQ(scan.result, 0);
+    std::error_code removed, renamed;
+    fs::remove("a.wav", removed);
+    fs::rename("b.wav", "a.wav", renamed);
+    EXPECT_TRUE(removed) << "a.wav was deleted";
+    EXPECT_TRUE(renamed) << "b.wav took the name a.wav";
+    int result = -1;
+    {
+        StdoutOn out("out.txt");
+        result = dumped(nameOf(kA), scan);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(slurp("out.txt"), printed({1, 2}, kWavLineEnd));
+}
+#endif
 
 // Standard output belongs to the entry, which closes it after a whole dump:
 // neither stage closes it, whatever their end.

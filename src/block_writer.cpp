@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size)
+WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size, int* error)
 {
     while (size > 0) {
         WavAttemptResult r = sink.write(text, size);
@@ -23,6 +23,8 @@ WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size)
         case WavAttempt::ReaderGone:
             return WavOutcome::ReaderGone;
         case WavAttempt::Failed:
+            if (error != nullptr)
+                *error = r.error;
             return WavOutcome::Failed;
         }
     }
@@ -37,12 +39,15 @@ void wavBlocksWriteOne(WavBlocks& blocks, std::unique_lock<std::mutex>& lock)
     std::size_t i = blocks.written % 2;
     bool drop = blocks.outcome != WavOutcome::Written;
     lock.unlock();
-    WavOutcome outcome =
-        drop ? WavOutcome::Written
-             : wavWriteAll(blocks.sink, blocks.text.get() + i * blocks.blockSize, blocks.size[i]);
+    int error = 0;
+    WavOutcome outcome = drop ? WavOutcome::Written
+                              : wavWriteAll(blocks.sink, blocks.text.get() + i * blocks.blockSize,
+                                            blocks.size[i], &error);
     lock.lock();
-    if (blocks.outcome == WavOutcome::Written)
+    if (blocks.outcome == WavOutcome::Written) {
         blocks.outcome = outcome;
+        blocks.error = error;
+    }
     ++blocks.written;
     blocks.changed.notify_all();
 }

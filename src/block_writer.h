@@ -26,6 +26,7 @@ enum class WavAttempt {
 struct WavAttemptResult {
     std::size_t bytes;
     WavAttempt attempt;
+    int error = 0;  // the system's code for a failed write
 };
 
 // An output: one attempt to write, and a wait until it can take more.
@@ -42,8 +43,10 @@ struct WavSink {
 // is a dump that failed.
 enum class WavOutcome { Written, ReaderGone, Failed };
 
-// Writes all of the text, through short writes, interruptions and waits.
-WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size);
+// Writes all of the text, through short writes, interruptions and waits. A
+// failed output leaves the system's error code in `error`, where given.
+WavOutcome wavWriteAll(const WavSink& sink, const char* text, std::size_t size,
+                       int* error = nullptr);
 
 // Two blocks of text, filled and written in turn. With a thread, the caller
 // fills one block while the thread writes the other; the counts, under the
@@ -58,6 +61,7 @@ struct WavBlocks {
     std::uint64_t written = 0;  // blocks written or dropped
     bool done = false;
     WavOutcome outcome = WavOutcome::Written;
+    int error = 0;  // the system's code for the write that failed
     std::mutex mutex{};
     std::condition_variable changed{};
     std::thread thread{};

@@ -34,7 +34,14 @@ static int wavRun(int argc, WavChar* argv[])
         return -1;
     // Some outputs report a lost write only at the close. A failed dump
     // leaves standard output open: its message may still be on the way.
-    return wavStandardOutputClose();
+    WavWhy why;
+    if (wavStandardOutputClose(&why) != 0) {
+        // Only a person can be told now: standard output is closed.
+        why.output = true;
+        wavTell(WavMessage::DumpFailed, why);
+        return -1;
+    }
+    return 0;
 }
 
 int WAV_MAIN(int argc, WavChar* argv[])

@@ -16,6 +16,7 @@
 
 #include "block_writer.h"
 #include "line_end.h"
+#include "reason.h"
 
 #ifdef _WIN32
 // Windows names files in UTF-16. Its entry, wmain, takes the command line in
@@ -63,6 +64,7 @@ struct WavInput {
     WavFile file{nullptr, std::fclose};  // empty where it could not be opened
     WavFileId id{};
     bool idKnown = false;  // whether `id` is what the name led to
+    WavWhy why{};          // why it could not be opened
 };
 
 // Opens the named file for binary reading if it is a regular file. The name
@@ -113,36 +115,35 @@ WavOutput wavStandardOutput();
 WavSink wavStandardSink(WavStream stream);
 
 // Closes standard output, once nothing more will be written to it. Returns -1
-// if the close reports a failure: some outputs (NFS, FUSE, a disk quota)
-// report a lost write only there.
-int wavStandardOutputClose();
+// if the close reports a failure, and why: some outputs (NFS, FUSE, a disk
+// quota) report a lost write only there.
+int wavStandardOutputClose(WavWhy* why);
 
-// Writes a text, in one write, to a stream that a person reads, in the form
-// that the person's terminal or console shows: `before`, then the name
-// `typed` with every control character and every byte that the terminal
-// cannot show escaped (\033, \377), then `after`; the two texts are UTF-8
-// and end their lines the platform's way. Returns false, having written
-// nothing, for a stream that no person reads that way: files, pipes, and on
-// POSIX a terminal whose locale is C, POSIX or unknown. Such a stream gets the
-// Shift_JIS bytes instead.
+// Why the system failed, from its own error code (errno, or GetLastError on
+// Windows): a reason of the tool's own where it has one.
+WavWhy wavWhyOf(int error);
+
+// The system's own words for its error code, as UTF-8.
+std::string wavSystemText(int error);
+
+// Whether a person reads the stream: a terminal, or a console on Windows.
+bool wavIsTerminal(WavStream stream);
+
+// Whether standard output and standard error are one terminal or console.
+bool wavSameTerminal();
+
+// How many columns the terminal on standard error has for a line that is
+// rewritten in place, or 0 where none should be: no terminal, or one that
+// cannot go back to the line's start (TERM=dumb).
+std::size_t wavProgressColumns();
+
+// Writes a text, in one write, to a terminal or a console, in the form that
+// it shows: `before`, then the name `typed` as shown_name.h has it, then
+// `after`; the two texts are UTF-8 and end their lines the platform's way.
+// Returns false, having written nothing, where the terminal's character set
+// is not known (on POSIX, a locale that is C, POSIX or not installed).
 bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
                  std::string_view after);
-
-// A control character (C0, DEL or C1) in a name would drive the terminal that
-// shows it, so a person sees each of its bytes in octal, as GNU tools show
-// them: ESC as \033.
-inline bool wavIsControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
-inline void wavEscapeByte(std::string& out, unsigned char byte)
-{
-    out += '\\';
-    out += static_cast<char>('0' + (byte >> 6));
-    out += static_cast<char>('0' + (byte >> 3 & 7));
-    out += static_cast<char>('0' + (byte & 7));
-}
 
 #ifdef _WIN32
 // How many of `size` UTF-16 units one console write takes: at most `most`,

@@ -6,6 +6,8 @@
 // converted with iconv(3), without touching the process's own locale.
 #include "platform.h"
 
+#include "shown_name.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -131,15 +134,18 @@ void wavConvert(std::string& out, std::string_view utf8, iconv_t cd)
     }
 }
 
-// The name's bytes as they are, but a control character and a byte that is
-// not a character of the set in octal: decoded a character at a time, to
-// 32-bit code points in an order fixed here, whatever the machine's own.
+// The name's bytes as the terminal shows them (shown_name.h), decoded a
+// character at a time, to 32-bit code points in an order fixed here, whatever
+// the machine's own; a byte that starts no character of the set shows in
+// octal, and so does a shift sequence of a stateful set, which is no
+// character but changes how the terminal reads what follows.
 std::string wavEscapedName(std::string_view name, iconv_t decode)
 {
     std::string out;
     std::size_t at = 0;
     while (at < name.size()) {
         std::size_t length = 0;
+        bool character = false;
         char32_t c = 0;
         for (std::size_t n = 1; n <= name.size() - at && n <= 16; ++n) {
             ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
@@ -151,29 +157,56 @@ std::string wavEscapedName(std::string_view name, iconv_t decode)
             std::size_t toLeft = sizeof point;
             if (::iconv(decode, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) {
                 length = n;
-                // A shift sequence of a stateful set is no character but
-                // changes the terminal's state: it shows in octal, as a
-                // control character does.
-                c = toLeft != 0 ? U'\x1B'
-                                : static_cast<char32_t>(point[0]) << 24 |
-                                      static_cast<char32_t>(point[1]) << 16 |
-                                      static_cast<char32_t>(point[2]) << 8 | point[3];
+                character = toLeft == 0;
+                c = static_cast<char32_t>(point[0]) << 24 | static_cast<char32_t>(point[1]) << 16 |
+                    static_cast<char32_t>(point[2]) << 8 | point[3];
                 break;
             }
             if (errno != EINVAL)  // not the start of a longer character
                 break;
         }
-        if (length == 0 || wavIsControl(c)) {
-            std::size_t bytes = std::max<std::size_t>(length, 1);
-            for (std::size_t i = 0; i < bytes; ++i)
-                wavEscapeByte(out, static_cast<unsigned char>(name[at + i]));
-            at += bytes;
-        } else {
-            out += name.substr(at, length);
-            at += length;
-        }
+        std::string_view bytes = name.substr(at, std::max<std::size_t>(length, 1));
+        if (character)
+            wavAppendShown(out, c, bytes);
+        else
+            wavEscapeBytes(out, bytes);
+        at += bytes.size();
     }
     return out;
+}
+
+// The reasons that the tool words itself.
+WavReason wavReasonOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return WavReason::NoSuchFile;
+    case ENOTDIR:
+        return WavReason::NotADirectory;
+    case EACCES:
+    case EPERM:
+        return WavReason::Permission;
+    case EISDIR:
+        return WavReason::Directory;
+    case ENAMETOOLONG:
+        return WavReason::NameTooLong;
+    case ELOOP:
+        return WavReason::TooManyLinks;
+    case EIO:
+        return WavReason::Io;
+    case ENOSPC:
+        return WavReason::DiskFull;
+    case EFBIG:
+        return WavReason::FileTooLarge;
+    case EDQUOT:
+        return WavReason::Quota;
+    case EBADF:  // a standard stream that the parent closed
+        return WavReason::OutputClosed;
+    case ENOMEM:
+        return WavReason::NoMemory;
+    default:
+        return WavReason::System;
+    }
 }
 
 }  // namespace
@@ -210,15 +243,20 @@ WavInput wavOpen(const WavName& fileName)
 {
     WavInput input;
     struct stat st;
-    if (::stat(fileName.path, &st) != 0)
+    if (::stat(fileName.path, &st) != 0) {
+        input.why = wavWhyOf(errno);
         return input;
+    }
     input.id = wavIdOf(st);
     input.idKnown = true;
+    input.why.reason = S_ISDIR(st.st_mode) ? WavReason::Directory : WavReason::NotRegular;
     if (!S_ISREG(st.st_mode))
         return input;
     int fd = ::open(fileName.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        input.why = wavWhyOf(errno);
         return input;
+    }
     std::FILE* f = nullptr;
     if (::fstat(fd, &st) == 0) {
         input.id = wavIdOf(st);
@@ -228,6 +266,7 @@ WavInput wavOpen(const WavName& fileName)
             // nothing.)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             f = ::fdopen(fd, "rb");
+            input.why = f != nullptr ? WavWhy{} : wavWhyOf(errno);
         }
     }
     if (f == nullptr)
@@ -335,7 +374,7 @@ WavSink wavStandardSink(WavStream stream)
             return {0, WavAttempt::Busy};
         if ((errno == EPIPE || errno == ECONNRESET) && readerCanLeave)
             return {0, WavAttempt::ReaderGone};
-        return {0, WavAttempt::Failed};
+        return {0, WavAttempt::Failed, errno};
     };
     auto wait = [fd] {
         pollfd p{fd, POLLOUT, 0};
@@ -346,9 +385,47 @@ WavSink wavStandardSink(WavStream stream)
 
 // After EINTR the descriptor is closed all the same (Linux) or in an unknown
 // state: closing it again could close another.
-int wavStandardOutputClose()
+int wavStandardOutputClose(WavWhy* why)
 {
-    return ::close(STDOUT_FILENO) == 0 || errno == EINTR ? 0 : -1;
+    if (::close(STDOUT_FILENO) == 0 || errno == EINTR)
+        return 0;
+    *why = wavWhyOf(errno);
+    return -1;
+}
+
+WavWhy wavWhyOf(int error)
+{
+    return {wavReasonOf(error), error};
+}
+
+// In the C locale, which the tool never leaves: the C library's English.
+std::string wavSystemText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+bool wavIsTerminal(WavStream stream)
+{
+    return ::isatty(wavStdFd(stream)) != 0;
+}
+
+bool wavSameTerminal()
+{
+    struct stat out;
+    struct stat err;
+    return wavIsTerminal(WavStream::Out) && wavIsTerminal(WavStream::Err) &&
+           ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+           out.st_rdev == err.st_rdev;
+}
+
+std::size_t wavProgressColumns()
+{
+    const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): no thread sets any
+    if (!wavIsTerminal(WavStream::Err) || (term != nullptr && std::string_view(term) == "dumb"))
+        return 0;
+    winsize size{};
+    // A terminal that does not tell its size is taken to have the usual 80.
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
 // Only when a message goes to a terminal, and only for that message, are the
@@ -356,8 +433,6 @@ int wavStandardOutputClose()
 bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
                  std::string_view after)
 {
-    if (::isatty(wavStdFd(stream)) == 0)
-        return false;
     std::string codeset = wavTerminalCodeset();
     if (codeset.empty())
         return false;

@@ -6,6 +6,8 @@
 // right beyond the handle itself.
 #include "platform.h"
 
+#include "shown_name.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,9 @@ constexpr DWORD kMostWrite = DWORD{1} << 30;
 // A message to a console goes in writes of 16 Ki characters at most, for the
 // same heap.
 constexpr std::size_t kConsoleChars = std::size_t{16} << 10;
+
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
 
 // The C runtime keeps descriptors 1 and 2 for standard output and error.
 HANDLE wavStdHandle(WavStream stream)
@@ -151,10 +156,20 @@ int wavStandardStreamsPrepare()
 WavInput wavOpen(const WavName& fileName)
 {
     WavInput input;
-    DWORD attributes = GetFileAttributesW(fileName.path);
-    if (wavIsDeviceName(fileName.path) || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    if (wavIsDeviceName(fileName.path)) {
+        input.why.reason = WavReason::NotRegular;
         return input;
+    }
+    DWORD attributes = GetFileAttributesW(fileName.path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        input.why = wavWhyOf(static_cast<int>(GetLastError()));
+        return input;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        input.why.reason = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? WavReason::Directory
+                                                                        : WavReason::NotRegular;
+        return input;
+    }
     HANDLE look =
         CreateFileW(fileName.path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -162,15 +177,22 @@ WavInput wavOpen(const WavName& fileName)
         bool disk = GetFileType(look) == FILE_TYPE_DISK;
         input.idKnown = disk && wavHandleId(look, &input.id) == 0;
         CloseHandle(look);
-        if (!disk)
+        if (!disk) {
+            input.why.reason = WavReason::NotRegular;
             return input;
+        }
     }
     HANDLE handle = CreateFileW(fileName.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        input.why = wavWhyOf(static_cast<int>(GetLastError()));
         return input;
+    }
     WavFileId id{};
     if (GetFileType(handle) != FILE_TYPE_DISK || wavHandleId(handle, &id) != 0) {
+        input.why = {GetFileType(handle) != FILE_TYPE_DISK ? WavReason::NotRegular
+                                                           : WavReason::System,
+                     static_cast<int>(GetLastError())};
         CloseHandle(handle);
         return input;
     }
@@ -178,12 +200,15 @@ WavInput wavOpen(const WavName& fileName)
     input.idKnown = true;
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd == -1) {
+        input.why.reason = WavReason::NoMemory;  // the C runtime's table of descriptors is full
         CloseHandle(handle);
         return input;
     }
     std::FILE* file = _fdopen(fd, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        input.why.reason = WavReason::NoMemory;
         _close(fd);
+    }
     input.file.reset(file);
     return input;
 }
@@ -283,7 +308,7 @@ WavSink wavStandardSink(WavStream stream)
         if (readerCanLeave && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
                                error == ERROR_PIPE_NOT_CONNECTED))
             return WavAttemptResult{done, WavAttempt::ReaderGone};
-        return WavAttemptResult{done, WavAttempt::Failed};
+        return WavAttemptResult{done, WavAttempt::Failed, static_cast<int>(error)};
     };
     // No handle says when such a pipe has room again: wait a little, without
     // keeping a core busy.
@@ -291,9 +316,104 @@ WavSink wavStandardSink(WavStream stream)
     return {write, wait};
 }
 
-int wavStandardOutputClose()
+int wavStandardOutputClose(WavWhy* why)
 {
-    return _close(1) == 0 ? 0 : -1;
+    if (_close(1) == 0)
+        return 0;
+    *why = wavWhyOf(static_cast<int>(GetLastError()));
+    return -1;
+}
+
+WavWhy wavWhyOf(int error)
+{
+    WavReason reason = WavReason::System;
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        reason = WavReason::NoSuchFile;
+        break;
+    case ERROR_DIRECTORY:
+        reason = WavReason::NotADirectory;
+        break;
+    case ERROR_ACCESS_DENIED:
+        reason = WavReason::Permission;
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        reason = WavReason::InUse;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        reason = WavReason::NameTooLong;
+        break;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        reason = WavReason::TooManyLinks;
+        break;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+        reason = WavReason::Io;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        reason = WavReason::DiskFull;
+        break;
+    case ERROR_FILE_TOO_LARGE:
+        reason = WavReason::FileTooLarge;
+        break;
+    case kDiskQuotaExceeded:
+        reason = WavReason::Quota;
+        break;
+    case ERROR_INVALID_HANDLE:  // a standard stream that the parent gave none
+        reason = WavReason::OutputClosed;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        reason = WavReason::NoMemory;
+        break;
+    default:
+        break;
+    }
+    return {reason, error};
+}
+
+// In the language of the user's Windows, without the full stop and line end
+// that it ends with: the message puts its own.
+std::string wavSystemText(int error)
+{
+    wchar_t* text = nullptr;
+    DWORD size = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = size > 0 ? std::wstring(text, size) : L"error " + std::to_wstring(error);
+    LocalFree(text);
+    while (!words.empty() &&
+           std::wstring_view(L"\r\n .\u3002").find(words.back()) != std::wstring_view::npos)
+        words.pop_back();
+    return wavNarrow(words.c_str(), CP_UTF8, 0, nullptr);
+}
+
+bool wavIsTerminal(WavStream stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(wavStdHandle(stream), &mode) != 0;
+}
+
+// A process has one console at most.
+bool wavSameTerminal()
+{
+    return wavIsTerminal(WavStream::Out) && wavIsTerminal(WavStream::Err);
+}
+
+// A line as wide as the console's buffer would wrap.
+std::size_t wavProgressColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!wavIsTerminal(WavStream::Err) ||
+        !GetConsoleScreenBufferInfo(wavStdHandle(WavStream::Err), &info) || info.dwSize.X <= 0)
+        return 0;
+    return static_cast<std::size_t>(info.dwSize.X);
 }
 
 std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t most)
@@ -305,25 +425,34 @@ std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t mo
 }
 
 // A console takes UTF-16, whatever its code page, so that every name shows as
-// typed. The text is handed over as bytes, two a character.
+// typed, but for what shown_name.h escapes; its escapes are those of the
+// character's UTF-8 bytes, as on Linux. A backslash shows as it is: it
+// separates a Windows path's names and is never part of one. The text is
+// handed over as bytes, two a character.
 bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
                  std::string_view after)
 {
     HANDLE console = wavStdHandle(stream);
-    DWORD mode = 0;
-    if (GetConsoleMode(console, &mode) == 0)
-        return false;
     std::wstring text = wavWiden(before);
-    for (wchar_t c : wavWiden(typed)) {
-        if (!wavIsControl(c)) {
-            text += c;
-            continue;
+    const std::wstring name = wavWiden(typed);
+    for (std::size_t at = 0; at < name.size();) {
+        std::size_t units = name[at] >= 0xD800 && name[at] < 0xDC00 && at + 1 < name.size() &&
+                                    name[at + 1] >= 0xDC00 && name[at + 1] < 0xE000
+                                ? 2
+                                : 1;
+        char32_t c = units == 2 ? 0x10000 + ((char32_t{name[at]} - 0xD800) << 10) +
+                                      (char32_t{name[at + 1]} - 0xDC00)
+                                : char32_t{name[at]};
+        std::wstring_view character(name.data() + at, units);
+        if (c == U'\\' || !wavShownEscaped(c)) {
+            text += character;
+        } else {
+            std::string escaped;
+            wavEscapeBytes(escaped,
+                           wavNarrow(std::wstring(character).c_str(), CP_UTF8, 0, nullptr));
+            text += wavWiden(escaped);
         }
-        std::string escaped;
-        if (c >= 0x80)  // C1, in UTF-8 the bytes C2 80 to C2 9F
-            wavEscapeByte(escaped, 0xC2);
-        wavEscapeByte(escaped, static_cast<unsigned char>(c));
-        text += wavWiden(escaped);
+        at += units;
     }
     text += wavWiden(after);
     auto write = [console](const char* bytes, std::size_t size) -> WavAttemptResult {

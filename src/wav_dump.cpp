@@ -3,6 +3,7 @@
 // "%8d%8d\n" line per frame of two samples (line_format.h), a block of lines
 // per write.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,20 +20,20 @@ namespace {
 using LinesFormat = char* (*)(const unsigned char* in, std::size_t frames, char* out,
                               bool streamed);
 
-// The reader has gone, so no more lines can be shown, but the exit status
-// must stay what the whole dump would have given: success only if the frames
-// still to come are all in the file.
-bool wavFramesPresent(std::FILE* file, std::uint64_t frames, std::size_t frameSize)
+// How many whole frames the file holds from the current position on.
+std::uint64_t wavFramesLeft(std::FILE* file, std::size_t frameSize)
 {
     std::int64_t left = wavLength(file) - wavTell(file);
-    return left >= 0 && static_cast<std::uint64_t>(left) >= frames * frameSize;
+    return left > 0 ? static_cast<std::uint64_t>(left) / frameSize : 0;
 }
 
 // Reads `frames` frames of `frameSize` bytes from the current position and
 // writes their lines, a block at a time: one read and one write a block.
 // Returns -1 at the first frame that does not arrive whole, after the lines
-// of all the frames before it.
-int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize, LinesFormat format)
+// of all the frames before it, and when the lines cannot all be written;
+// `why` says which.
+int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize, LinesFormat format,
+                   WavWhy* why)
 {
     // The block suits what standard output is; a small dump needs no more
     // than its own lines.
@@ -47,56 +48,79 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     // blocks (the file's writes then move between cores), and a thread that
     // only reads the input (formatting stays in series with the writes).
     // Without memory for its buffers the dump fails before its first line.
-    if (!in || wavBlocksStart(blocks, frames > block) != 0)
+    if (!in || wavBlocksStart(blocks, frames > block) != 0) {
+        why->reason = WavReason::NoMemory;
         return -1;
+    }
     // Text stored past this core's caches pays only where another core
     // copies it out: with no writer thread, this core writes it itself.
     const bool streamed = output.streamed && wavBlocksThreaded(blocks);
 
-    int result = 0;
+    const std::uint32_t total = frames;
+    std::uint64_t bytes = 0;
+    WavProgress progress = wavProgressStart();
+    bool cut = false;  // the data ended early
+    int readError = 0;
     while (frames > 0) {
         std::size_t wanted = std::min<std::size_t>(frames, block);
         std::size_t whole = std::fread(in.get(), frameSize, wanted, file);
+        readError = whole < wanted && std::ferror(file) != 0 ? errno : 0;
         char* text = wavBlocksTake(blocks);
         char* end = format(in.get(), whole, text, streamed);
         WavOutcome soFar = wavBlocksGive(blocks, static_cast<std::size_t>(end - text));
+        frames -= static_cast<std::uint32_t>(whole);
+        bytes += static_cast<std::uint64_t>(end - text);
         if (whole < wanted) {
-            result = -1;
+            cut = true;
             break;
         }
-        frames -= static_cast<std::uint32_t>(whole);
         if (soFar != WavOutcome::Written)
             break;
+        wavProgressShow(progress, total - frames, total, bytes);
     }
-    switch (wavBlocksEnd(blocks)) {
-    case WavOutcome::Written:
-        return result;
-    case WavOutcome::ReaderGone:
-        return result == 0 && wavFramesPresent(file, frames, frameSize) ? 0 : -1;
-    case WavOutcome::Failed:
-        break;
+    WavOutcome outcome = wavBlocksEnd(blocks);
+    wavProgressEnd(progress);
+    // A reader gone takes no more lines, but the status stays what the whole
+    // dump would have given: success only if the frames still to come are all
+    // in the file.
+    std::uint64_t present = total - frames;
+    if (outcome == WavOutcome::ReaderGone && !cut) {
+        std::uint64_t left = wavFramesLeft(file, frameSize);
+        if (left >= frames)
+            return 0;
+        present += left;
+        cut = true;
     }
-    return -1;  // lines that should have been written are lost
+    if (outcome == WavOutcome::Failed)  // lines that should have been written are lost
+        *why = wavWhyOf(blocks.error);
+    else if (readError != 0)
+        *why = wavWhyOf(readError);
+    else if (cut)
+        *why = {outcome == WavOutcome::ReaderGone ? WavReason::DataShortUnread
+                                                  : WavReason::DataShort,
+                0, present, total};
+    why->output = outcome == WavOutcome::Failed;
+    return outcome == WavOutcome::Failed || cut ? -1 : 0;
 }
 
-int wavDataWrite8(std::FILE* file, std::uint32_t dataSize)
+int wavDataWrite8(std::FILE* file, std::uint32_t dataSize, WavWhy* why)
 {
-    return wavFramesWrite(file, dataSize >> 1, 2, wavLinesFormat8);
+    return wavFramesWrite(file, dataSize >> 1, 2, wavLinesFormat8, why);
 }
 
-int wavDataWrite16(std::FILE* file, std::uint32_t dataSize)
+int wavDataWrite16(std::FILE* file, std::uint32_t dataSize, WavWhy* why)
 {
-    return wavFramesWrite(file, dataSize >> 2, 4, wavLinesFormat16);
+    return wavFramesWrite(file, dataSize >> 2, 4, wavLinesFormat16, why);
 }
 
 // One-byte samples print unsigned; every other width is read as 16-bit.
 int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize,
-                 std::uint16_t bytesPerSample)
+                 std::uint16_t bytesPerSample, WavWhy* why)
 {
     wavSeek(file, dataOffset);
     if (bytesPerSample == 1)
-        return wavDataWrite8(file, dataSize);
-    return wavDataWrite16(file, dataSize);
+        return wavDataWrite8(file, dataSize, why);
+    return wavDataWrite16(file, dataSize, why);
 }
 
 }  // namespace
@@ -112,7 +136,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     const WavFileId files[] = {input.id, again.id};
     const std::span<const WavFileId> inputs(files, again.idKnown ? 2 : 1);
     if (!again.file) {
-        wavSay(WavMessage::DumpCannotOpen, inputs, fileName);
+        wavSay(WavMessage::DumpCannotOpen, inputs, fileName, again.why);
         return -1;
     }
     // The scan's file is still open, so its identity is still its own: the
@@ -120,7 +144,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     // offsets mean nothing there.
     WavFileId scanned{};
     if (wavFileIdOf(input.file.get(), &scanned) != 0 || !wavSameFile(again.id, scanned)) {
-        wavSay(WavMessage::DumpCannotOpen, inputs, fileName);
+        wavSay(WavMessage::DumpCannotOpen, inputs, fileName, {WavReason::Replaced});
         return -1;
     }
     // The data is read a block at a time straight into the dump's own
@@ -128,8 +152,9 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     // that keeps its buffer reads the same bytes, only slower.)
     std::FILE* file = again.file.get();
     static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
-    if (wavDataWrite(file, dataOffset, dataSize, bytesPerSample) != 0) {
-        wavSay(WavMessage::DumpFailed, inputs);
+    WavWhy why;
+    if (wavDataWrite(file, dataOffset, dataSize, bytesPerSample, &why) != 0) {
+        wavSay(WavMessage::DumpFailed, inputs, why);
         return -1;
     }
     return 0;

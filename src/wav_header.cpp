@@ -58,7 +58,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
     WavInput opened = wavOpen(fileName);
     const std::span<const WavFileId> fileId(&opened.id, opened.idKnown ? 1 : 0);
     if (!opened.file) {
-        wavSay(WavMessage::CannotOpen, fileId, fileName);
+        wavSay(WavMessage::CannotOpen, fileId, fileName, opened.why);
         return -1;
     }
     std::FILE* f = opened.file.get();

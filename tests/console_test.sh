@@ -5,8 +5,10 @@
 # pseudo-terminal, so that they are a console whose code page is CODEPAGE
 # (the locale gives it), and checks what the terminal shows: every line whole
 # and in order (the same as into a file), the messages as their Japanese text
-# whatever the code page, every name as typed, and the status. Redirected, a
-# message keeps its code page 932 bytes.
+# with their reasons whatever the code page, every name as typed but for what
+# could drive the console, the status, a failed dump told on the console when
+# its lines go to a file, and the progress of a long dump, gone at the end.
+# Redirected, a message keeps its code page 932 bytes.
 set -eu
 bin=$1
 codepage=$2
@@ -44,11 +46,21 @@ head -c 1000 big.wav > cut.wav
 on_console "$tool big.wav" > shown.txt
 same "every line on the console" expected.txt shown.txt
 
-# A message among the lines, in Japanese.
+# A message among the lines, in Japanese, with its reason; with the lines
+# in a file, the message on the console all the same, and the file's last
+# line as it always was.
+why='wavDataWriteでエラー発生 (データが途中で終わっています: 5000 行のうち 239 行を出力しました).'
 { $wine "$bin/pelkorn.exe" cut.wav | tr -d '\r' | sed '$d'
-  printf 'wavDataWriteでエラー発生.\nstatus=255\n'; } > expected.txt
+  printf '%s\nstatus=255\n' "$why"; } > expected.txt
 on_console "$tool cut.wav" > shown.txt
 same "lines and a message on the console" expected.txt shown.txt
+printf '%s\nstatus=255\n' "$why" > expected.txt
+on_console "$tool cut.wav > out.txt" > shown.txt
+same "a failed dump into a file, told on the console" expected.txt shown.txt
+printf 'wavDataWrite' > expected.txt
+printf 'でエラー発生.\r\n' | iconv -f UTF-8 -t CP932 >> expected.txt
+tail -c "$(wc -c < expected.txt)" out.txt > shown.txt
+same "the file's last line, as it always was" expected.txt shown.txt
 
 printf 'wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n例 : pelkorn  in.wav\nstatus=255\n' > expected.txt
 on_console "$tool" > shown.txt
@@ -58,10 +70,54 @@ same "the usage on the console" expected.txt shown.txt
 # character past U+FFFF: Wine's console writes each half of its UTF-16 pair
 # on its own, as its own cmd /c echo does.)
 for name in 存在しない.wav 음성.wav; do
-    printf ' %sをオープンできません.\nstatus=255\n' "$name" > expected.txt
+    printf ' %sをオープンできません (ファイルが見つかりません).\nstatus=255\n' "$name" > expected.txt
     on_console "$tool $name" > shown.txt
     same "a message with the name $name on the console" expected.txt shown.txt
 done
+
+# What could drive the console shows in octal, as the bytes of its UTF-8: a
+# C1 control (U+009B), a right-to-left override (U+202E), a zero-width space.
+# A backslash, the separator of a path's names, shows as it is.
+for pair in "x$(printf '\302\233')y:x\\302\\233y" "a$(printf '\342\200\256')b:a\\342\\200\\256b" \
+            "a$(printf '\342\200\213')b:a\\342\\200\\213b" 'd\e.wav:d\e.wav'; do
+    name=${pair%%:*} shown=${pair#*:}
+    printf ' %sをオープンできません (ファイルが見つかりません).\nstatus=255\n' "$shown" > expected.txt
+    on_console "$tool '$name'" > shown.txt
+    same "a name shown as $shown on the console" expected.txt shown.txt
+done
+
+# Why a file cannot be opened.
+mkdir folder
+printf ' folderをオープンできません (ディレクトリです).\nstatus=255\n' > expected.txt
+on_console "$tool folder" > shown.txt
+same "a folder, said so on the console" expected.txt shown.txt
+printf ' NULをオープンできません (通常のファイルではありません).\nstatus=255\n' > expected.txt
+on_console "$tool NUL" > shown.txt
+same "a device, said so on the console" expected.txt shown.txt
+
+# A dump slowed past a second (its reader sleeps first; Wine's own start
+# takes a second of that) shows a line of its progress, and the screen keeps
+# nothing of it at the end: tmux shows the screen as a person sees it.
+$wine "$bin/wavgen.exe" long.wav 16 1000000 > /dev/null
+on_console "$tool long.wav | { sleep 3; cat > /dev/null; }" > shown.txt
+if grep -q '%.*MB/s' shown.txt; then echo "ok: a progress line on the console"; else
+    echo "FAILED: no progress line on the console"; cat shown.txt; fail=1; fi
+if command -v tmux > /dev/null; then
+    server="tmux -L pelkorn-console-$$ -f /dev/null"
+    echo "$tool long.wav | { sleep 3; cat > /dev/null; }; echo END; sleep 60" > line.sh
+    $server -u new-session -d -x 100 -y 6 "sh line.sh"
+    for _ in $(seq 200); do
+        $server capture-pane -p > screen.txt
+        grep -q END screen.txt && break
+        sleep 0.1
+    done
+    $server kill-server
+    printf 'END\n' > expected.txt
+    grep -v '^$' screen.txt > shown.txt || true
+    same "nothing of the progress left on the screen" expected.txt shown.txt
+else
+    echo "skipped: the screen at the end (tmux is not installed)"
+fi
 
 # Redirected, the bytes are code page 932's, with '?' for what it lacks.
 printf ' ??.wav' > expected.txt

@@ -1143,7 +1143,8 @@ std::string onTerminal(const std::string& environment, const std::string& line)
         return {};
     }
     std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): one thread
-    std::string command = "unset LC_ALL LC_CTYPE LANG; export " + environment + "; " + line;
+    std::string command = "unset LC_ALL LC_CTYPE LANG; " +
+                          (environment.empty() ? "" : "export " + environment + "; ") + line;
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
@@ -1181,10 +1182,27 @@ std::string onTerminal(const std::string& environment, const std::string& line)
     return shown;
 }
 
-// UTF-8 text in a character set: "" for Shift_JIS, the bytes that files get.
+// UTF-8 text in a character set as the tool writes it there, '?' for each
+// character that the set lacks; "" for the Shift_JIS bytes that files get.
 std::string inCharset(const std::string& utf8, const std::string& charset)
 {
-    return charset.empty() ? sjis(utf8) : converted(utf8, charset);
+    if (charset.empty())
+        return sjis(utf8);
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[at]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+        std::string in = utf8.substr(at, length), one(8, '\0');
+        char* src = in.data();
+        char* dst = one.data();
+        size_t srcLeft = in.size(), dstLeft = one.size();
+        bool done = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+        iconv_close(cd);
+        out += done ? one.substr(0, one.size() - dstLeft) : "?";
+        at += length;
+    }
+    return out;
 }
 
 // Whether this system's C library can load the locale.
@@ -1196,23 +1214,102 @@ bool installed(const char* locale)
     return loaded != locale_t{};
 }
 
+// A message as a person is shown it: the reason before its full stop.
+std::string withWhy(const std::string& message, const std::string& why)
+{
+    return why.empty() ? message : message.substr(0, message.size() - 2) + " (" + why + ").\n";
+}
+
+// Each byte in octal, as the tool shows what must not reach a terminal raw.
+std::string octal(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += '\\';
+        for (int shift : {6, 3, 0})
+            out += char('0' + (b >> shift & 7));
+    }
+    return out;
+}
+
+// A name for a terminal whose character set is not known: ASCII as it is
+// but for the controls and the backslash, everything else in octal.
+std::string inAscii(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        out += c == '\\'               ? "\\\\"
+               : b < 0x20 || b >= 0x7F ? octal(std::string(1, c))
+                                       : std::string(1, c);
+    }
+    return out;
+}
+
+// The name as the shell's argument: every byte through printf, so that any
+// byte arrives as it is.
+std::string argument(const std::string& bytes)
+{
+    return "\"$(printf '" + octal(bytes) + "')\"";
+}
+
+// The settings of the locale's variables that decide how a terminal is
+// written to, and the character set that it then gets ("" for the Shift_JIS
+// text and names in ASCII).
+struct Environment {
+    std::string variables;
+    std::string charset;
+};
+
+const Environment kEnvironments[] = {
+    {"LC_ALL=ja_JP.UTF-8", "UTF-8"},
+    {"LC_ALL=C.UTF-8", "UTF-8"},
+    {"LANG=en_US.UTF-8", "UTF-8"},  // not generated here
+    {"LANG=en_US.utf8", "UTF-8"},   // the set as the C library spells it, not generated
+    {"LC_CTYPE=UTF-8", "UTF-8"},    // what macOS terminals send over ssh
+    {"LC_CTYPE=UTF8", "UTF-8"},
+    {"LC_ALL=C.UTF-8 LANG=C", "UTF-8"},
+    {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "UTF-8"},
+    {"LC_ALL= LANG=ja_JP.UTF-8", "UTF-8"},  // set but empty: as if unset
+    {"LC_ALL=ja_JP.UTF-8@modifier", "UTF-8"},
+    {"LC_ALL=ja_JP.eucJP", "EUC-JP"},
+    {"LC_ALL=en_US.ISO-8859-1", "ISO-8859-1"},
+    {"LC_ALL=C", ""},
+    {"LC_ALL=POSIX", ""},
+    {"", ""},  // none set, as in containers, cron and env -i
+    {"LC_ALL=C LANG=ja_JP.UTF-8", ""},
+    {"LANG=xx_YY.eucJP", ""},             // not installed
+    {"LC_ALL=ja_JP.eucJP@modifier", ""},  // that modifier is not installed
+};
+
+// The locales that the rows above need, from tools/deps.sh. A big-endian
+// system under an emulator cannot read this machine's: there the rows of an
+// 8-bit set are left out, and the test says so.
+bool environmentUsable(const Environment& e)
+{
+    if (e.charset == "EUC-JP" || e.charset == "ISO-8859-1") {
+        bool here = installed(e.charset == "EUC-JP" ? "ja_JP.eucJP" : "en_US.ISO-8859-1");
+        EXPECT_TRUE(here || !emulator().empty())
+            << "the locale for " << e.charset << " is missing: run tools/deps.sh";
+        return here;
+    }
+    return true;
+}
+
 // A person at a terminal reads the messages in the character set that the
 // locale's variables name, as the C library reads them (the first set of
 // LC_ALL, LC_CTYPE and LANG), whether or not that locale is installed when
-// the name says UTF-8; a name that can drive the terminal shows escaped. A
-// file or a pipe gets the Shift_JIS bytes and the name's own bytes whatever
-// the locale, and so does a terminal in C. Each message of each stream: the
-// usage and the scan's on standard error, the dump's on standard output
-// after its lines.
+// the name says UTF-8, with '?' for a character the set lacks, and with the
+// reason for a failure; where the set is not known, the Shift_JIS text. A name
+// never drives the terminal (the names themselves are the next test's). A
+// file or a pipe gets the Shift_JIS bytes, the name's own bytes and no reason,
+// whatever the locale. Each message of each stream: the usage and the scan's
+// on standard error, the dump's on standard output after its lines.
 TEST_F(InFolder, MessagesOnATerminalAreItsText)
 {
     enter("MessagesOnATerminal");
     ASSERT_TRUE(installed("ja_JP.UTF-8")) << "the ja_JP.UTF-8 locale is missing: run tools/deps.sh";
-    // A big-endian system under an emulator cannot read this machine's
-    // locales: there the EUC-JP rows are left out.
-    bool eucJp = installed("ja_JP.eucJP");
-    ASSERT_TRUE(eucJp || !emulator().empty())
-        << "the ja_JP.eucJP locale is missing: run tools/deps.sh";
+    ASSERT_FALSE(installed("en_US.UTF-8")) << "the rows for a locale that is not generated";
     const std::string fmt16 = chunk("fmt ", fmtBody(16));
     ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
     ASSERT_NO_FATAL_FAILURE(make({"nodata.wav", riff(fmt16)}));
@@ -1230,19 +1327,22 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
         std::string shown;
         std::string lines;
         std::string message;
+        std::string why;
     } messages[] = {
         {"usage", "", "", "", "",
          "wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
-         "例 : pelkorn  in.wav\n"},
+         "例 : pelkorn  in.wav\n",
+         ""},
         {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "",
-         " %sをオープンできません.\n"},
+         " %sをオープンできません.\n", "ファイルが見つかりません"},
         {"missing, Japanese name", "存在しない.wav", "存在しない.wav", "存在しない.wav", "",
-         " %sをオープンできません.\n"},
-        {"missing, a name with ESC and 0xFF", "\"$(printf 'a\\377\\033[31mRED.wav')\"", driving,
-         "a\\377\\033[31mRED.wav", "", " %sをオープンできません.\n"},
-        {"not RIFF", "notriff.wav", "", "", "", "'RIFF' フォーマットでない.\n"},
-        {"no data", "nodata.wav", "", "", "", "'data' チャンクが無い.\n"},
-        {"short data", "short.wav", "", "", "       3       4\n", "wavDataWriteでエラー発生.\n"},
+         " %sをオープンできません.\n", "ファイルが見つかりません"},
+        {"missing, a name with ESC and 0xFF", argument(driving), driving, "a\\377\\033[31mRED.wav",
+         "", " %sをオープンできません.\n", "ファイルが見つかりません"},
+        {"not RIFF", "notriff.wav", "", "", "", "'RIFF' フォーマットでない.\n", ""},
+        {"no data", "nodata.wav", "", "", "", "'data' チャンクが無い.\n", ""},
+        {"short data", "short.wav", "", "", "       3       4\n", "wavDataWriteでエラー発生.\n",
+         "データが途中で終わっています: 3 行のうち 1 行を出力しました"},
     };
     const struct {
         const char* name;
@@ -1253,66 +1353,271 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
         {"pipe", " 2>&1 | cat", false},
         {"file", " > out.txt 2>&1; cat out.txt", false},
     };
-    // The locale's variables, and the character set the terminal then gets
-    // ("" for the Shift_JIS bytes).
-    const struct {
-        std::string environment;
-        std::string charset;
-    } environments[] = {
-        {"LC_ALL=ja_JP.UTF-8", "UTF-8"},
-        {"LC_ALL=C.UTF-8", "UTF-8"},
-        {"LC_ALL=C", ""},
-        {"LANG=en_US.UTF-8", "UTF-8"},  // not generated here
-        {"LC_CTYPE=UTF-8", "UTF-8"},    // what macOS terminals send over ssh
-        {"LC_ALL=C.UTF-8 LANG=C", "UTF-8"},
-        {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "UTF-8"},
-        {"LC_ALL=C LANG=ja_JP.UTF-8", ""},
-        {"LC_ALL=ja_JP.eucJP", "EUC-JP"},
-    };
-    ASSERT_FALSE(installed("en_US.UTF-8")) << "the row for a locale that is not generated";
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    for (const auto& e : environments) {
-        if (e.charset == "EUC-JP" && !eucJp)
+    for (const Environment& e : kEnvironments) {
+        if (!environmentUsable(e))
             continue;
-        for (const auto& m : messages)
+        for (const auto& m : messages) {
+            // An 8-bit terminal cannot type these names: its rows are the
+            // ASCII ones.
+            bool japanese = m.args.starts_with("存") || m.args.starts_with("\"$");
+            if (e.charset == "ISO-8859-1" && japanese)
+                continue;
             for (const auto& d : destinations) {
-                SCOPED_TRACE(testing::Message()
-                             << m.name << ", " << d.name << ", " << e.environment);
-                bool text = d.toTerminal && !e.charset.empty();
+                SCOPED_TRACE(testing::Message() << m.name << ", " << d.name << ", " << e.variables);
+                bool person = d.toTerminal;
                 std::string args = m.args, bytes = m.bytes, shown = m.shown;
                 if (e.charset == "EUC-JP" && m.args.starts_with("存"))
                     args = bytes = shown = inCharset(m.args, e.charset);
-                std::string message = inCharset(m.message, text ? e.charset : "");
+                if (e.charset.empty())
+                    shown = inAscii(m.bytes);
+                std::string message = inCharset(person ? withWhy(m.message, m.why) : m.message,
+                                                person ? e.charset : "");
                 if (std::size_t at = message.find("%s"); at != std::string::npos)
-                    message.replace(at, 2, text ? shown : bytes);
-                std::string terminal = onTerminal(e.environment, program + args + d.redirection);
+                    message.replace(at, 2, person ? shown : bytes);
+                std::string terminal = onTerminal(e.variables, program + args + d.redirection);
                 EXPECT_TRUE(sameBytes(terminal, m.lines + message));
             }
+        }
     }
-    // One stream on the terminal and the other into a file, as with the
-    // common "pelkorn short.wav > out.txt": each gets its own form.
+}
+
+// No name drives a terminal, whatever its locale: C0 controls and DEL show in
+// octal everywhere, and so do C1 controls (as UTF-8, and as bytes of a set
+// that has them as characters); on a UTF-8 terminal also the invisible
+// format characters that would reorder or hide the text; and a backslash as
+// \\, so that the name x\033y and the name x ESC y show apart. A terminal in
+// an unknown set shows every byte past ASCII in octal.
+TEST_F(InFolder, NamesOnATerminalDriveNothing)
+{
+    enter("NamesOnATerminal");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+        std::string latin1;  // where ISO-8859-1 shows it otherwise
+        bool unicode;        // a name only a Unicode terminal reads so
+    } names[] = {
+        {"a title and a colour", "x\033]2;pwned\007\033[31mred", "x\\033]2;pwned\\007\\033[31mred",
+         "", false},
+        {"DEL", "x\177y", "x\\177y", "", false},
+        {"C1 as UTF-8", "x\302\233y", "x\\302\\233y", "x\302\\233y", false},
+        {"C1 as a byte", "x\233y", "x\\233y", "", false},
+        {"a backslash", "x\\033y", "x\\\\033y", "", false},
+        {"right-to-left override", "a\u202Eb.wav", "a\\342\\200\\256b.wav", "", true},
+        {"left-to-right isolate", "a\u2066b", "a\\342\\201\\246b", "", true},
+        {"zero-width space", "a\u200Bb", "a\\342\\200\\213b", "", true},
+        {"zero-width joiner", "a\u200Db", "a\\342\\200\\215b", "", true},
+        {"byte-order mark", "a\uFEFFb", "a\\357\\273\\277b", "", true},
+        {"line separator", "a\u2028b", "a\\342\\200\\250b", "", true},
+        {"paragraph separator", "a\u2029b", "a\\342\\200\\251b", "", true},
+    };
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    for (const Environment& e : kEnvironments) {
+        if (!environmentUsable(e))
+            continue;
+        for (const auto& n : names) {
+            // Unicode's own characters mean other bytes in another 8-bit set.
+            if (n.unicode && (e.charset == "EUC-JP" || e.charset == "ISO-8859-1"))
+                continue;
+            SCOPED_TRACE(testing::Message() << n.name << ", " << e.variables);
+            std::string shown = e.charset == "ISO-8859-1" && !n.latin1.empty() ? n.latin1 : n.shown;
+            std::string message = inCharset(
+                withWhy(" %sをオープンできません.\n", "ファイルが見つかりません"), e.charset);
+            message.replace(message.find("%s"), 2, shown);
+            EXPECT_TRUE(sameBytes(onTerminal(e.variables, program + argument(n.bytes)), message));
+        }
+    }
+}
+
+// Every "cannot open" says why on a terminal, in the tool's own words where
+// it has them and the system's where not (EMFILE, injected with strace where
+// it is installed and not under an emulator); a pipe gets the message as it
+// always was.
+TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
+{
+    enter("CannotOpenSaysWhy");
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
+    ASSERT_NO_FATAL_FAILURE(make({"dir.wav", "", Kind::Directory}));
+    ASSERT_NO_FATAL_FAILURE(make({"ff.wav", "", Kind::Fifo}));
+    ASSERT_EQ(::symlink("loop.wav", "loop.wav"), 0);
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    bool hung = false;
+    const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
+    const struct {
+        const char* name;
+        std::string line;  // the command line: the program and its argument
+        std::string argument;
+        std::string why;
+    } runs[] = {
+        {"no such file", program + "missing.wav", "missing.wav", "ファイルが見つかりません"},
+        {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです"},
+        {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません"},
+        {"a device", program + "/dev/null", "/dev/null", "通常のファイルではありません"},
+        {"a file in the path", program + "in.wav/x.wav", "in.wav/x.wav",
+         "パスの途中がディレクトリではありません"},
+        {"a name too long", program + std::string(300, 'n'), std::string(300, 'n'),
+         "名前が長すぎます"},
+        {"links in a loop", program + "loop.wav", "loop.wav",
+         "シンボリックリンクの階層が深すぎます"},
+        {"no descriptor left",
+         strace ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+                  "--quiet=attach,exit,path-resolution -o /dev/null -P in.wav -e trace=openat "
+                  "-e inject=openat:error=EMFILE " +
+                      program + "in.wav"
+                : "",
+         "in.wav", "Too many open files"},
+    };
+    for (const auto& r : runs) {
+        if (r.line.empty())
+            continue;
+        SCOPED_TRACE(r.name);
+        std::string message = " " + r.argument + "をオープンできません.\n";
+        EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", r.line), withWhy(message, r.why)));
+        EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", r.line + " 2>&1 | cat"),
+                              sjis(" ") + r.argument + sjis("をオープンできません.\n")));
+    }
+}
+
+// With one stream on the terminal and the other in a file, as with the common
+// "pelkorn short.wav > out.txt", each gets its own form, and a failed dump is
+// told on the terminal with its reason, while the file ends as it always did:
+// a data chunk cut short, an output that fails (the full device), and a
+// file-size limit.
+TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
+{
+    enter("FailedDumpToldOnTheTerminal");
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
+    ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"short.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
+    const std::vector<int> values = everySixteenBitValue(4);
+    ASSERT_NO_FATAL_FAILURE(make({"many.wav", wav(16, samples16(values))}));
     const std::string lines34 = "       3       4\n";
+    const std::string shortWhy =
+        "wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 行を出力しました).\n";
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
     const struct {
         const char* name;
         std::string line;
         std::string terminal;
         std::string file;
     } split[] = {
-        {"the scan's message, output into a file", "notriff.wav > out.txt",
+        {"the scan's message, output into a file", program + "notriff.wav > out.txt",
          "'RIFF' フォーマットでない.\n", ""},
-        {"the dump's message, output into a file", "short.wav > out.txt", "",
+        {"the dump's message, output into a file", program + "short.wav > out.txt", shortWhy,
          lines34 + sjis("wavDataWriteでエラー発生.\n")},
-        {"the scan's message, errors into a file", "notriff.wav 2> out.txt", "",
+        {"the scan's message, errors into a file", program + "notriff.wav 2> out.txt", "",
          sjis("'RIFF' フォーマットでない.\n")},
-        {"the dump's message, errors into a file", "short.wav 2> out.txt",
-         lines34 + "wavDataWriteでエラー発生.\n", ""},
+        {"the dump's message, errors into a file", program + "short.wav 2> out.txt",
+         lines34 + shortWhy, ""},
+        {"the dump's message, output into a pipe", program + "short.wav | cat > out.txt", shortWhy,
+         lines34 + sjis("wavDataWriteでエラー発生.\n")},
+        // Three blocks of text, done within a second: nothing extra.
+        {"a whole dump, output into a file", program + "many.wav > out.txt", "", printed(values)},
+        {"a full output", program + "many.wav > /dev/full",
+         "wavDataWriteでエラー発生 (出力に書き込めません: ディスクに空きがありません).\n", ""},
+        {"a file-size limit", "ulimit -f 1; " + program + "many.wav > out.txt",
+         "wavDataWriteでエラー発生 (出力に書き込めません: ファイルサイズの上限を超えました).\n",
+         printed(values).substr(0, 512)},
     };
     for (const auto& r : split) {
         SCOPED_TRACE(r.name);
         fs::remove("out.txt");
-        std::string terminal = onTerminal("LC_ALL=ja_JP.UTF-8", program + r.line);
+        std::string terminal = onTerminal("LC_ALL=ja_JP.UTF-8", r.line);
         EXPECT_TRUE(sameBytes(terminal, r.terminal)) << "the terminal";
         EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file)) << "the file";
+    }
+}
+
+// What the screen of a terminal shows once a shell line has run in it, as a
+// person sees it: tmux runs the line in a terminal of 120 columns, and its
+// screen is read at the end (trailing spaces left out). Empty, with a
+// failure, where tmux is missing.
+std::string screenAfter(const std::string& line)
+{
+    const std::string tmux = "tmux -L pelkorn-" + std::to_string(::getpid()) + " -f /dev/null ";
+    const std::string command = "LC_ALL=ja_JP.UTF-8 " + line + "; echo END-OF-LINE; sleep 60";
+    bool hung = false;
+    std::ofstream("line.sh") << command << "\n";
+    if (shell(tmux + "-u new-session -d -x 120 -y 8 'sh line.sh'", &hung) != 0) {
+        ADD_FAILURE() << "tmux cannot run: " << line;
+        return {};
+    }
+    std::string screen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLivenessSeconds);
+    while (screen.find("END-OF-LINE") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shell(tmux + "capture-pane -p > screen.txt", &hung);
+        screen = slurp("screen.txt");
+    }
+    shell(tmux + "kill-server", &hung);
+    // Lines after the last that shows anything are empty.
+    screen.erase(screen.find_last_not_of('\n') + 1);
+    return screen + "\n";
+}
+
+// A dump that runs past a second shows how far it has got, on the terminal
+// on standard error while its lines go elsewhere: one line, rewritten in
+// place, and erased at the end, so that a whole dump leaves the screen as it
+// was and a failed one only its message. Into a file or a pipe standard error
+// gets nothing of it. The dump is slowed past a second by a reader that sleeps
+// before it reads; the text is 16 blocks, far more than the pipe holds.
+TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
+{
+    enter("Progress");
+    bool hung = false;
+    if (shell("command -v tmux > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "tmux is not installed: run tools/deps.sh";
+    const std::vector<int> values = everySixteenBitValue(8);
+    const std::string samples = samples16(values);
+    ASSERT_NO_FATAL_FAILURE(make({"whole.wav", wav(16, samples)}));
+    ASSERT_NO_FATAL_FAILURE(make(
+        {"short.wav",
+         riff(chunk("fmt ", fmtBody(16)) + chunk("data", uint32_t(samples.size() + 4), samples))}));
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    const std::string slowReader = " | { sleep 1.5; cat > /dev/null; }";
+    const std::string errorsToAFile = " 2> err.txt" + slowReader;
+    const std::string shortWhy = "wavDataWriteでエラー発生 (データが途中で終わっています: " +
+                                 std::to_string(values.size() / 2 + 1) + " 行のうち " +
+                                 std::to_string(values.size() / 2) + " 行を出力しました).\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;  // what is left on the screen
+    } runs[] = {
+        {"a whole dump", "whole.wav", ""},
+        {"a data chunk cut short", "short.wav", shortWhy},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        std::string dump = program;
+        dump += r.file;
+        // Every byte the terminal got: a line of percent, text and rate, each
+        // time after a carriage return, then spaces over the last one.
+        std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", dump + slowReader);
+        std::size_t line = shown.find('\r');
+        ASSERT_NE(line, std::string::npos) << "no progress line: " << shown;
+        std::size_t end = shown.find(" MB/s", line);
+        ASSERT_NE(end, std::string::npos) << "no rate: " << shown;
+        std::string last =
+            shown.substr(shown.rfind('\r', end) + 1, end + 5 - shown.rfind('\r', end) - 1);
+        EXPECT_NE(last.find("%  "), std::string::npos) << last;
+        EXPECT_NE(last.find(" MB  ") + last.find(" GB  "), 2 * std::string::npos) << last;
+        EXPECT_TRUE(sameBytes(shown.substr(end + 5),
+                              "\r" + std::string(last.size(), ' ') + "\r" + r.message));
+        // What a person sees at the end.
+        EXPECT_TRUE(sameBytes(screenAfter(dump + slowReader), r.message + "END-OF-LINE\n"));
+        // Standard error into a file, or into the pipe with the lines:
+        // nothing of the progress, and the message as it always was.
+        fs::remove("err.txt");
+        onTerminal("LC_ALL=ja_JP.UTF-8", dump + errorsToAFile);
+        EXPECT_EQ(slurp("err.txt"), "");
+        onTerminal("LC_ALL=ja_JP.UTF-8", dump + " 2>&1 | { sleep 1.5; cat > out.txt; }");
+        EXPECT_TRUE(sameBytes(slurp("out.txt"),
+                              printed(values) +
+                                  (r.message.empty() ? "" : sjis("wavDataWriteでエラー発生.\n"))));
     }
 }
 #endif

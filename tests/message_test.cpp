@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Each message's two forms say the same thing: its Shift_JIS bytes, decoded
-// as code page 932 by the platform, are its UTF-8 text byte for byte. And a
-// message to a terminal leaves the process's locale as it was.
+// as code page 932 by the platform, are its UTF-8 text byte for byte, and so
+// are each reason's. A message to a terminal leaves the process's locale as
+// it was, and a progress line is shown only where it belongs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,6 +70,20 @@ TEST(Messages, EachShiftJisFormSaysItsUtf8Text)
     }
 }
 
+// The same for the reasons that a person is told: both forms say the same,
+// and each but the system's own words is the tool's own Japanese.
+TEST(Messages, EachReasonsShiftJisFormSaysItsUtf8Text)
+{
+    for (int i = static_cast<int>(WavReason::None) + 1; i <= static_cast<int>(WavReason::Output);
+         ++i) {
+        WavWords words = wavReasonWords(static_cast<WavReason>(i));
+        SCOPED_TRACE(std::string(words.utf8));
+        EXPECT_EQ(fromCp932(words.sjis), words.utf8);
+        if (static_cast<WavReason>(i) != WavReason::System)
+            EXPECT_NE(words.sjis, words.utf8);
+    }
+}
+
 #ifndef _WIN32
 // A message to a terminal finds the terminal's character set from the
 // locale's variables without touching the process's own locale, which other
@@ -121,6 +136,57 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
     out.resize(out.size() - dstLeft);
     EXPECT_EQ(shown, out) << "in " << charset;
     static_cast<void>(std::setlocale(LC_ALL, "C"));  // NOLINT(concurrency-mt-unsafe)
+}
+
+// A progress line is for a person at the terminal on standard error while
+// standard output goes elsewhere: never where standard output is that
+// terminal (the lines themselves show the progress), never where standard
+// error is no terminal, and never on a terminal that cannot go back to the
+// start of a line.
+TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
+{
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);  // NOLINT(concurrency-mt-unsafe)
+    ASSERT_GE(terminal, 0);
+    int null = ::open("/dev/null", O_WRONLY);
+    const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): one thread
+    const std::string savedTerm = term != nullptr ? term : "";
+    const struct {
+        const char* name;
+        int out;
+        int err;
+        const char* term;
+        bool shown;
+    } runs[] = {
+        {"output elsewhere, errors on the terminal", null, terminal, "xterm", true},
+        {"both on the terminal", terminal, terminal, "xterm", false},
+        {"errors elsewhere", terminal, null, "xterm", false},
+        {"a terminal that cannot go back", null, terminal, "dumb", false},
+    };
+    int savedOut = ::dup(1);
+    int savedErr = ::dup(2);
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        ::setenv("TERM", r.term, 1);  // NOLINT(concurrency-mt-unsafe): one thread
+        ::dup2(r.out, 1);
+        ::dup2(r.err, 2);
+        WavProgress progress = wavProgressStart();
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        EXPECT_EQ(progress.columns > 0, r.shown);
+    }
+    if (term != nullptr)
+        ::setenv("TERM", savedTerm.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): one thread
+    else
+        ::unsetenv("TERM");  // NOLINT(concurrency-mt-unsafe): one thread
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(null);
+    ::close(terminal);
+    ::close(master);
 }
 #endif
 

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # tools/deps.sh [all]: installs the Debian packages that building pelkorn and
 # running its tests need, only those that are missing (as root, then), and
-# generates the Japanese locales that the terminal tests run in (UTF-8 and
-# EUC-JP). With "all", also what CI's other workflows and checks need: clang
+# generates the locales that the terminal tests run in (Japanese in UTF-8 and
+# EUC-JP, and one 8-bit set, ISO-8859-1). With "all", also what CI's other workflows and checks need: clang
 # for the fuzz preset, the cross compilers for the i686, aarch64 and s390x
 # presets with qemu-user and those systems' C libraries, mingw-w64 and Wine
 # for the windows preset, clang-format and clang-tidy, and gnuplot for the
@@ -12,6 +12,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev   # the build and the tests
   strace                               # the tests' injected faults
+  tmux                                 # the terminal's screen, as a person sees it
   groff-base                           # the manual's check and text
   dpkg-dev file lintian git            # the package checks
   locales                              # the Japanese locales
@@ -51,16 +52,17 @@ if ((${#missing[@]})); then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The messages are tried on a terminal in Japanese locales, and the Windows
-# tests run in one, where Wine's code page is 932.
-for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP; do
+# The messages are tried on a terminal in Japanese locales and in an 8-bit
+# one, and the Windows tests run in a Japanese one, where Wine's code page is
+# 932.
+for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP en_US.ISO-8859-1:ISO-8859-1; do
   name=${locale%%:*} charset=${locale#*:}
   if ! locale -a | grep -qiE "^${name%%.*}\\.$(echo "$charset" | tr -d -)\$"; then
     if ((EUID != 0)); then
-      echo "missing: the $name locale; as root: localedef -i ja_JP -f $charset $name" >&2
+      echo "missing: the $name locale; as root: localedef -i ${name%%.*} -f $charset $name" >&2
       exit 1
     fi
     echo "generating the $name locale"
-    localedef -i ja_JP -f "$charset" "$name"
+    localedef -i "${name%%.*}" -f "$charset" "$name"
   fi
 done

@@ -4,8 +4,8 @@
 # keep saying right:
 # - no batch recipe turns on delayed expansion around a loop over file names,
 #   where it would eat every "!" of a name (b!x.wav becomes bx.wav);
-# - a README's table of formats has its row for 9 to 15 bits a sample, which
-#   the tool prints a byte at a time.
+# - the project README's table of formats has its row for 9 to 15 bits a
+#   sample, which the tool prints a byte at a time.
 use strict;
 use warnings;
 use utf8;
@@ -28,7 +28,7 @@ for my $file (@ARGV) {
             ++$failures;
         }
     }
-    if ($file =~ /README(?:\.ja)?\.md$/ && !grep { /^\|[^|]*(?:9 to 15 bits|9〜15 ビット)/ } @lines) {
+    if ($file =~ /README(?:\.ja)?\.md$/ && $file !~ m{docs/windows/} && !grep { /^\|[^|]*(?:9 to 15 bits|9〜15 ビット)/ } @lines) {
         print "$file: the table of formats has no row for 9 to 15 bits a sample\n";
         ++$failures;
     }

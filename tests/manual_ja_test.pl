@@ -26,6 +26,7 @@ sub plain {
     $s =~ s/\\f(?:\[[^\]]*\]|\(..|.)//g;
     $s =~ s/\\[&:c]//g;
     $s =~ s/\\~/ /g;
+    $s =~ s/\\ / /g;
     $s =~ s/\\-/-/g;
     $s =~ s/\\e/\\/g;
     $s =~ s/\\\[u([0-9A-F]{4,5})\]/chr(hex $1)/ge;
@@ -67,7 +68,7 @@ for my $line (@shown) {
     while ($line =~ /(?=(\S) (\S))/g) {
         my ($a, $b) = ($1, $2);
         next unless wide($a) || wide($b);
-        next if $written{"$a $b"};
+        next if $written{"$a $b"} || $a eq '•';  # a list item's mark stands apart
         print "a space the source does not have, \"$a $b\": $line\n";
         ++$failures;
     }

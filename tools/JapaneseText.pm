@@ -7,7 +7,7 @@ use strict;
 use warnings;
 use utf8;
 use Exporter 'import';
-our @EXPORT_OK = qw(wide breakable);
+our @EXPORT_OK = qw(wide hiragana breakable phraseBreak);
 
 sub wide {
     my $c = ord(shift);
@@ -17,22 +17,38 @@ sub wide {
         || $c >= 0x20000;
 }
 
-# Characters that never start a line (closing punctuation, small kana, the
-# prolonged sound mark) and that never end one (opening punctuation).
-my $noStart = qr/[、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝〕〉》」』】〙〗〟’”｠»ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰ-ㇿ〜～‐゠〻)\]},.:;!?%]/;
+# Characters that never start a line: closing punctuation, and small kana,
+# the prolonged sound mark and the iteration marks, which end a syllable or
+# repeat one. And characters that never end one: opening punctuation.
+my $closing = qr/[、。，．・：；？！゛゜）］｝〕〉》」』】〙〗〟’”｠»〜～‐゠)\]},.:;!?%]/;
+my $small = qr/[ヽヾゝゞ々〻ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰ-ㇿ]/;
 my $noEnd = qr/[（［｛〔〈《「『【〘〖〝‘“｟«〜～(\[{]/;
+
+sub hiragana { my $c = ord(shift); return $c >= 0x3041 && $c <= 0x309F }
 
 # Whether a line of Japanese may break between the visible characters a and
 # b, where c comes after b (undef at the end): only beside a wide character,
-# never before closing or after opening punctuation, and never where b would
-# start a line alone before its closing punctuation (a line that begins
-# 「す。」).
+# never before closing punctuation or small kana, never after opening
+# punctuation, and never where b would start a line alone before its closing
+# punctuation (a line that begins 「す。」). Small kana may end a line.
 sub breakable {
     my ($a, $b, $c) = @_;
     return 0 unless wide($a) || wide($b);
-    return 0 if $b =~ $noStart || $a =~ $noEnd;
-    return 0 if defined $c && wide($b) && $c =~ $noStart;
+    return 0 if $b =~ $closing || $b =~ $small || $a =~ $noEnd;
+    return 0 if defined $c && wide($b) && $c =~ $closing;
     return 1;
+}
+
+# Whether a break between a and b falls between two phrases, where a reader
+# of plain text expects it: after punctuation, or where kana of one phrase
+# give way to the next word (を|開く, が|入力). Never before hiragana that
+# follow a word (a particle or a verb's ending: ファイル|を, 開|く), so that
+# no line starts with one.
+sub phraseBreak {
+    my ($a, $b, $c) = @_;
+    return 0 unless breakable($a, $b, $c);
+    return 1 if $a =~ $closing;
+    return hiragana($a) && !hiragana($b);
 }
 
 1;

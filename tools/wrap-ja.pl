@@ -3,15 +3,18 @@
 # tools/wrap-ja.pl IN OUT: the Japanese README as a text for Notepad, which
 # shows a long line as one line: each paragraph and list item, written on one
 # line in the Markdown, is broken into lines of at most 78 columns (a
-# Japanese character takes two), where Japanese allows a break or at a space;
-# a list item's lines after its first are indented to its text. Code, tables
-# and headings stay as they are.
+# Japanese character takes two) between two phrases, as a Japanese reader
+# expects plain text to break: after punctuation, or where a phrase's kana
+# give way to the next word, or at a space before a word; never before a
+# particle. Only a stretch with no such place breaks wherever Japanese
+# allows. A list item's lines after its first are indented to its text.
+# Code, tables and headings stay as they are.
 use strict;
 use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin";
-use JapaneseText qw(wide breakable);
+use JapaneseText qw(wide hiragana breakable phraseBreak);
 
 my $columns = 78;
 my ($source, $target) = @ARGV;
@@ -22,24 +25,38 @@ open(my $out, '>:encoding(UTF-8)', $target) or die "$target: $!\n";
 sub width { my $w = 0; $w += wide($_) ? 2 : 1 for split //, shift; return $w }
 
 # The line broken into lines of at most $columns, each after the first
-# starting with $indent.
+# starting with $indent: at the last break between phrases that fits, else at
+# the last place where Japanese allows a break.
 sub wrapped {
     my ($line, $indent) = @_;
     my @lines;
     while (width($line) > $columns) {
         my @c = split //, $line;
-        my ($w, $cut) = (0, undef);  # $cut: where the last possible break is
+        my ($w, $phrase, $any, $code) = (0, undef, undef, 0);
         for my $k (0 .. $#c) {
             $w += wide($c[$k]) ? 2 : 1;
-            last if $w > $columns && defined $cut;
-            next if $k == 0;
-            if ($c[$k] eq ' ' && $c[$k - 1] ne ' ') {
-                $cut = $k;
-            } elsif ($c[$k] ne ' ' && $c[$k - 1] ne ' ' && breakable($c[$k - 1], $c[$k], $c[$k + 1])) {
-                $cut = $k;
+            last if $w > $columns && (defined $phrase || defined $any);
+            $code = !$code if $c[$k] eq '`';
+            next if $k <= length($indent) || $code;  # a command stays on one line
+            my ($a, $b) = ($c[$k - 1], $c[$k]);
+            if ($b eq ' ' && $a ne ' ') {
+                # A space, unless the word after it is a particle, a number's
+                # unit comes after it (8 桁), or a version after a name
+                # (Windows 7).
+                my ($next) = substr($line, $k) =~ /^ +(.)/;
+                my ($word) = substr($line, 0, $k) =~ /(\S+)$/;
+                my $number = $word =~ /[\d.,]$/ && $word !~ /[A-Za-z]/;
+                my $version = $word =~ /[A-Za-z]$/ && defined $next && $next =~ /\d/;
+                $phrase = $k
+                    if defined $next && !hiragana($next) && !($number && wide($next)) && !$version;
+                $any = $k;
+            } elsif ($b ne ' ' && $a ne ' ' && breakable($a, $b, $c[$k + 1])) {
+                $phrase = $k if phraseBreak($a, $b, $c[$k + 1]);
+                $any = $k;
             }
         }
-        last unless defined $cut && $cut > length($indent);
+        my $cut = $phrase // $any;
+        last unless defined $cut;
         push @lines, substr($line, 0, $cut) =~ s/ +$//r;
         $line = $indent . (substr($line, $cut) =~ s/^ +//r);
     }

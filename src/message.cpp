@@ -260,26 +260,27 @@ void wavSayWith(WavMessage message, std::span<const WavFileId> inputs, std::stri
                 return true;
         return false;
     };
-    // A message that cannot be written has nowhere else to go; the status
-    // says what matters.
-    if (reaches(text.stream)) {
-        // Nothing: not a byte goes into the input.
-    } else if (wavIsTerminal(text.stream)) {
+    // Not a byte goes into the input. A message that cannot be written has
+    // nowhere else to go; the status says what matters.
+    if (!reaches(text.stream) && wavIsTerminal(text.stream)) {
         wavShow(text.stream, text, typed, why);
-    } else {
+    } else if (!reaches(text.stream)) {
         auto [before, after] = wavSplit(text.sjis);
         std::string out = wavLines(before);
         out += captured;
         out += wavLines(after);
         static_cast<void>(wavWriteAll(wavStandardSink(text.stream), out.data(), out.size()));
     }
+    // The dump's messages go among the lines; a person whose terminal shows
+    // standard error only would see nothing of a failed dump.
     if (text.stream == WavStream::Out && wavIsTerminal(WavStream::Err) && !wavSameTerminal() &&
         !reaches(WavStream::Err))
         wavShow(WavStream::Err, text, typed, why);
 }
 
-// The width of an ASCII line in columns, and its text: how much of the data,
-// how much text, how fast. Decimal units, as dd has them.
+// The progress line, in ASCII, which every terminal's set reads and which
+// takes a column a character: how much of the data, how much text, how
+// fast. Decimal units, as dd has them.
 std::string wavProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t bytes,
                             double seconds)
 {

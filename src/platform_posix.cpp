@@ -249,24 +249,32 @@ WavInput wavOpen(const WavName& fileName)
     }
     input.id = wavIdOf(st);
     input.idKnown = true;
-    input.why.reason = S_ISDIR(st.st_mode) ? WavReason::Directory : WavReason::NotRegular;
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
+        input.why.reason = S_ISDIR(st.st_mode) ? WavReason::Directory : WavReason::NotRegular;
         return input;
+    }
     int fd = ::open(fileName.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         input.why = wavWhyOf(errno);
         return input;
     }
+    // The name may lead elsewhere since it was looked at: the descriptor's
+    // own file is the one that counts.
     std::FILE* f = nullptr;
-    if (::fstat(fd, &st) == 0) {
+    if (::fstat(fd, &st) != 0) {
+        input.why = wavWhyOf(errno);
+    } else {
         input.id = wavIdOf(st);
-        if (S_ISREG(st.st_mode)) {
-            // O_NONBLOCK only guarded the open; reads of the file must block.
-            // (A regular file ignores the flag, so a failure here changes
-            // nothing.)
+        if (!S_ISREG(st.st_mode)) {
+            input.why.reason = WavReason::NotRegular;
+        } else {
+            // O_NONBLOCK only guarded the open; reads of the file must
+            // block. (A regular file ignores the flag, so a failure here
+            // changes nothing.)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             f = ::fdopen(fd, "rb");
-            input.why = f != nullptr ? WavWhy{} : wavWhyOf(errno);
+            if (f == nullptr)
+                input.why = wavWhyOf(errno);
         }
     }
     if (f == nullptr)

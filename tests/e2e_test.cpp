@@ -1444,6 +1444,18 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     bool hung = false;
     const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
+    // Root reads anything: as root, the unreadable file is tried by nobody,
+    // with a copy of the tool that nobody can reach (as in the case above).
+    ASSERT_NO_FATAL_FAILURE(make({"noread.wav", ok16}));
+    fs::permissions("noread.wav", fs::perms::none);
+    std::string asNobody = program;
+    if (::geteuid() == 0) {
+        fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(tool(), "pelkorn");
+        asNobody =
+            "setpriv --reuid=65534 --regid=65534 --clear-groups " + emulator() + "./pelkorn ";
+    }
     const struct {
         const char* name;
         std::string line;  // the command line: the program and its argument
@@ -1454,6 +1466,7 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです"},
         {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません"},
         {"a device", program + "/dev/null", "/dev/null", "通常のファイルではありません"},
+        {"no permission", asNobody + "noread.wav", "noread.wav", "アクセス権がありません"},
         {"a file in the path", program + "in.wav/x.wav", "in.wav/x.wav",
          "パスの途中がディレクトリではありません"},
         {"a name too long", program + std::string(300, 'n'), std::string(300, 'n'),

@@ -370,6 +370,9 @@ std::vector<Case> cases()
     // same bytes, whatever the block.
     const std::vector<int> threeBlocks = everySixteenBitValue(4);
     const std::string threeBlocksFile = wav(16, samples16(threeBlocks));
+    // Made once: every test process builds the whole table, and under an
+    // emulator each printf line costs.
+    const std::string threeBlocksText = printed(threeBlocks);
     // A 4 GiB data chunk of silence in a sparse file: about ten seconds of
     // formatting, unless the dump stops with its output.
     const std::string huge = riff(fmt16 + chunk("data", 0xFFFFFFFCu, ""));
@@ -485,7 +488,7 @@ std::vector<Case> cases()
         {"SixteenBitThreeBytes", {{"in.wav", wav(16, "\x01\x02\x03")}}, "in.wav", "", "", 0},
         {"SixteenBitExtremes", {{"in.wav", wav(16, samples16({-32768, 32767}))}}, "in.wav",
          "  -32768   32767\n", "", 0},
-        {"ThreeBlocksIntoAFile", {{"in.wav", threeBlocksFile}}, "in.wav", printed(threeBlocks), "", 0},
+        {"ThreeBlocksIntoAFile", {{"in.wav", threeBlocksFile}}, "in.wav", threeBlocksText, "", 0},
         {"EverySixteenBitValue", {{"in.wav", wav(16, samples16(range(-32768, 32767)))}},
          "in.wav", printed(range(-32768, 32767)), "", 0},
         {"TwelveBitIsOneByte", {{"in.wav", wav(12, bytes({0, 255, 1, 2}))}}, "in.wav",
@@ -538,7 +541,7 @@ std::vector<Case> cases()
         {"StdinFromFile", {{"in.wav", ok16}}, "/dev/stdin < in.wav", ok16Lines, "", 0},
         {"StdinFromPipe", {{"in.wav", ok16}}, "/dev/stdin", "", cannotOpen("/dev/stdin"), -1,
          "cat in.wav | "},
-        {"ThreeBlocksThroughAPipe", {{"in.wav", threeBlocksFile}}, "in.wav | cat", printed(threeBlocks),
+        {"ThreeBlocksThroughAPipe", {{"in.wav", threeBlocksFile}}, "in.wav | cat", threeBlocksText,
          "", 0},
 
         // Standard output that fails every write (a full disk, an I/O
@@ -562,7 +565,7 @@ std::vector<Case> cases()
         // A parent may leave standard output non-blocking; a slow reader then
         // still gets every byte.
         {"NonBlockingOutputSlowReader", {{"in.wav", threeBlocksFile}},
-         "in.wav | { sleep 0.3; cat; }", printed(threeBlocks), "", 0,
+         "in.wav | { sleep 0.3; cat; }", threeBlocksText, "", 0,
          "$PELKORN_EMULATOR \"$PELKORN_TESTS\" --nonblocking-stdout "},
 
         // Standard streams closed by the parent. The input file must not take
@@ -1259,6 +1262,7 @@ std::string argument(const std::string& bytes)
 struct Environment {
     std::string variables;
     std::string charset;
+    const char* locale = nullptr;  // where given, the set holds only if the C library finds it
 };
 
 const Environment kEnvironments[] = {
@@ -1278,9 +1282,18 @@ const Environment kEnvironments[] = {
     {"LC_ALL=POSIX", ""},
     {"", ""},  // none set, as in containers, cron and env -i
     {"LC_ALL=C LANG=ja_JP.UTF-8", ""},
-    {"LANG=xx_YY.eucJP", ""},             // not installed
-    {"LC_ALL=ja_JP.eucJP@modifier", ""},  // that modifier is not installed
+    {"LANG=xx_YY.eucJP", ""},  // not installed
+    // A modifier that no locale has: glibc finds no such locale in an
+    // archive, but drops the modifier when locales are directories (LOCPATH,
+    // as for the big-endian tests).
+    {"LC_ALL=ja_JP.eucJP@modifier", "EUC-JP", "ja_JP.eucJP@modifier"},
 };
+
+// The character set a row's terminal gets on this machine.
+std::string charsetHere(const Environment& e)
+{
+    return e.locale != nullptr && !installed(e.locale) ? "" : e.charset;
+}
 
 // The locales that the rows above need, from tools/deps.sh. A big-endian
 // system under an emulator cannot read this machine's: there the rows of an
@@ -1357,22 +1370,23 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
     for (const Environment& e : kEnvironments) {
         if (!environmentUsable(e))
             continue;
+        const std::string charset = charsetHere(e);
         for (const auto& m : messages) {
             // An 8-bit terminal cannot type these names: its rows are the
             // ASCII ones.
             bool japanese = m.args.starts_with("存") || m.args.starts_with("\"$");
-            if (e.charset == "ISO-8859-1" && japanese)
+            if (charset == "ISO-8859-1" && japanese)
                 continue;
             for (const auto& d : destinations) {
                 SCOPED_TRACE(testing::Message() << m.name << ", " << d.name << ", " << e.variables);
                 bool person = d.toTerminal;
                 std::string args = m.args, bytes = m.bytes, shown = m.shown;
-                if (e.charset == "EUC-JP" && m.args.starts_with("存"))
-                    args = bytes = shown = inCharset(m.args, e.charset);
-                if (e.charset.empty())
+                if (charset == "EUC-JP" && m.args.starts_with("存"))
+                    args = bytes = shown = inCharset(m.args, charset);
+                if (charset.empty())
                     shown = inAscii(m.bytes);
                 std::string message = inCharset(person ? withWhy(m.message, m.why) : m.message,
-                                                person ? e.charset : "");
+                                                person ? charset : "");
                 if (std::size_t at = message.find("%s"); at != std::string::npos)
                     message.replace(at, 2, person ? shown : bytes);
                 std::string terminal = onTerminal(e.variables, program + args + d.redirection);
@@ -1416,14 +1430,15 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
     for (const Environment& e : kEnvironments) {
         if (!environmentUsable(e))
             continue;
+        const std::string charset = charsetHere(e);
         for (const auto& n : names) {
             // Unicode's own characters mean other bytes in another 8-bit set.
-            if (n.unicode && (e.charset == "EUC-JP" || e.charset == "ISO-8859-1"))
+            if (n.unicode && (charset == "EUC-JP" || charset == "ISO-8859-1"))
                 continue;
             SCOPED_TRACE(testing::Message() << n.name << ", " << e.variables);
-            std::string shown = e.charset == "ISO-8859-1" && !n.latin1.empty() ? n.latin1 : n.shown;
+            std::string shown = charset == "ISO-8859-1" && !n.latin1.empty() ? n.latin1 : n.shown;
             std::string message = inCharset(
-                withWhy(" %sをオープンできません.\n", "ファイルが見つかりません"), e.charset);
+                withWhy(" %sをオープンできません.\n", "ファイルが見つかりません"), charset);
             message.replace(message.find("%s"), 2, shown);
             EXPECT_TRUE(sameBytes(onTerminal(e.variables, program + argument(n.bytes)), message));
         }

@@ -113,7 +113,7 @@ std::optional<Ending> writeBlocks(const Script& script, const std::vector<std::s
 {
     auto ran = std::make_shared<std::promise<Ending>>();
     std::future<Ending> result = ran->get_future();
-    std::thread([ran, script, blocks, threaded] {
+    std::thread scenario([ran, script, blocks, threaded] {
         Sink sink{script};
         WavBlocks writer{sinkOf(sink), kBlock};
         if (wavBlocksStart(writer, threaded) != 0)
@@ -125,9 +125,15 @@ std::optional<Ending> writeBlocks(const Script& script, const std::vector<std::s
         }
         WavOutcome outcome = wavBlocksEnd(writer);
         ran->set_value({outcome, sink});
-    }).detach();
-    if (result.wait_for(kLiveness) != std::future_status::ready)
+    });
+    if (result.wait_for(kLiveness) != std::future_status::ready) {
+        scenario.detach();
         return std::nullopt;
+    }
+    // Joined, not left to end alone: under Wine a detached thread's end can
+    // race the next thread's start in the threads library and stall it for
+    // good (seen about once in 25 runs of these tests).
+    scenario.join();
     return result.get();
 }
 

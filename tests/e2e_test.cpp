@@ -942,23 +942,31 @@ TEST_F(InFolder, ConsoleSeesMinusOne)
 #endif
 
 #ifndef _WIN32
-// Access rights that forbid reading. Root reads anything, so as root (as in
-// CI) the tool runs as nobody, from a copy in the case's folder, which nobody
-// can reach whatever the rights of the folders above.
+// The tool as a user whom access rights bind. Root reads anything, so as root
+// (as in CI) the tool runs as nobody, from a copy in the case's folder, which
+// nobody can reach whatever the rights of the folders above.
+struct Unprivileged {
+    std::string prefix;  // shell text before the tool
+    fs::path program;
+};
+
+Unprivileged unprivileged()
+{
+    if (::geteuid() != 0)
+        return {"", tool()};
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(tool(), "pelkorn");
+    return {"setpriv --reuid=65534 --regid=65534 --clear-groups ", "./pelkorn"};
+}
+
+// Access rights that forbid reading.
 TEST_F(InFolder, UnreadableFileCannotBeOpened)
 {
     enter("Unreadable");
     ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
     fs::permissions("in.wav", fs::perms::none);
-    std::string prefix;
-    fs::path program = tool();
-    if (::geteuid() == 0) {
-        fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-        fs::copy_file(tool(), "pelkorn");
-        program = "./pelkorn";
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    }
+    const auto [prefix, program] = unprivileged();
     Outcome r = run(prefix, "in.wav", program);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, cannotOpen("in.wav"));
@@ -977,15 +985,7 @@ TEST_F(InFolder, UnreadableFileCannotBeOpened)
 TEST_F(InFolder, AnInputThatCannotBeOpenedGetsNoMessageIntoItself)
 {
     enter("CannotOpenIntoItself");
-    std::string prefix;
-    fs::path program = tool();
-    if (::geteuid() == 0) {
-        fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-        fs::copy_file(tool(), "pelkorn");
-        program = "./pelkorn";
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    }
+    const auto [prefix, program] = unprivileged();
     bool hung = false;
     const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
     const struct {
@@ -1459,18 +1459,11 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     bool hung = false;
     const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
-    // Root reads anything: as root, the unreadable file is tried by nobody,
-    // with a copy of the tool that nobody can reach (as in the case above).
     ASSERT_NO_FATAL_FAILURE(make({"noread.wav", ok16}));
     fs::permissions("noread.wav", fs::perms::none);
-    std::string asNobody = program;
-    if (::geteuid() == 0) {
-        fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-        fs::copy_file(tool(), "pelkorn");
-        asNobody =
-            "setpriv --reuid=65534 --regid=65534 --clear-groups " + emulator() + "./pelkorn ";
-    }
+    const Unprivileged bound = unprivileged();
+    const std::string boundByRights =
+        bound.prefix + emulator() + "\"" + bound.program.string() + "\" ";
     const struct {
         const char* name;
         std::string line;  // the command line: the program and its argument
@@ -1481,7 +1474,7 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです"},
         {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません"},
         {"a device", program + "/dev/null", "/dev/null", "通常のファイルではありません"},
-        {"no permission", asNobody + "noread.wav", "noread.wav", "アクセス権がありません"},
+        {"no permission", boundByRights + "noread.wav", "noread.wav", "アクセス権がありません"},
         {"a file in the path", program + "in.wav/x.wav", "in.wav/x.wav",
          "パスの途中がディレクトリではありません"},
         {"a name too long", program + std::string(300, 'n'), std::string(300, 'n'),

@@ -85,6 +85,23 @@ TEST(Messages, EachReasonsShiftJisFormSaysItsUtf8Text)
 }
 
 #ifndef _WIN32
+// A pseudo-terminal: `terminal` is what the tool writes to, `master` what a
+// person would read; `terminal` is -1 where none could be made.
+struct Pty {
+    int master = -1;
+    int terminal = -1;
+};
+
+Pty openPty()
+{
+    Pty pty;
+    pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty.master >= 0 && ::grantpt(pty.master) == 0 && ::unlockpt(pty.master) == 0)
+        pty.terminal =
+            ::open(::ptsname(pty.master), O_RDWR | O_NOCTTY);  // NOLINT(concurrency-mt-unsafe)
+    return pty;
+}
+
 // A message to a terminal finds the terminal's character set from the
 // locale's variables without touching the process's own locale, which other
 // threads may read meanwhile.
@@ -96,12 +113,10 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
     if (eucJp != locale_t{})
         ::freelocale(eucJp);
     const char* charset = eucJp != locale_t{} ? "EUC-JP" : "UTF-8";
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);  // NOLINT(concurrency-mt-unsafe)
-    ASSERT_GE(terminal, 0);
+    const Pty pty = openPty();
+    ASSERT_GE(pty.terminal, 0);
+    const int master = pty.master;
+    const int terminal = pty.terminal;
     termios mode{};
     ::tcgetattr(terminal, &mode);
     mode.c_oflag &= ~tcflag_t(OPOST);
@@ -145,12 +160,10 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
 // start of a line.
 TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
 {
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);  // NOLINT(concurrency-mt-unsafe)
-    ASSERT_GE(terminal, 0);
+    const Pty pty = openPty();
+    ASSERT_GE(pty.terminal, 0);
+    const int master = pty.master;
+    const int terminal = pty.terminal;
     int null = ::open("/dev/null", O_WRONLY);
     const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): one thread
     const std::string savedTerm = term != nullptr ? term : "";

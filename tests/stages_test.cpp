@@ -217,47 +217,34 @@ TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
     }
 }
 
-// The file deleted and another made under its name between the scan and the
-// dump, as a recorder that rewrites its file does: a file system may give the
-// new file the old one's inode number once the old one is gone, but the
-// scan's file is still open, so it is not gone. The dump reads nothing of
-// the new file (which has the same layout, so that its samples would pass).
-TEST_F(Stages, TheDumpNeverTakesAFileMadeAnewUnderTheNameForTheScannedOne)
+// The file deleted between the scan and the dump, and another made under
+// its name or none, as a recorder that rewrites its file does. A file system
+// may give a new file the old one's inode number once the old one is gone,
+// but the scan's file is still open, so it is not gone: the dump reads
+// nothing of the new file (which has the same layout, so that its samples
+// would pass) and says on standard output that it cannot open the name.
+TEST_F(Stages, TheDumpReadsNothingUnderANameDeletedSinceTheScan)
 {
 #ifdef _WIN32
     GTEST_SKIP() << kNameKept;
 #endif
-    put("a.wav", wav(16, samples16({1, 2})));
-    const Scan scan = scanned(nameOf(kA));
-    ASSERT_EQ(scan.result, 0);
-    fs::remove("a.wav");
-    put("a.wav", wav(16, samples16({3, 4})));
-    int result = 0;
-    {
-        StdoutOn out("out.txt");
-        result = dumped(nameOf(kA), scan);
+    for (bool madeAnew : {false, true}) {
+        SCOPED_TRACE(madeAnew ? "another file made under the name" : "the name gone");
+        put("a.wav", wav(16, samples16({1, 2})));
+        const Scan scan = scanned(nameOf(kA));
+        ASSERT_EQ(scan.result, 0);
+        fs::remove("a.wav");
+        if (madeAnew)
+            put("a.wav", wav(16, samples16({3, 4})));
+        int result = 0;
+        {
+            StdoutOn out("out.txt");
+            result = dumped(nameOf(kA), scan);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
+        fs::remove("a.wav");
     }
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
-}
-
-// A name gone since the scan: the dump says so on standard output.
-TEST_F(Stages, TheDumpSaysThatAFileGoneSinceTheScanCannotBeOpened)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << kNameKept;
-#endif
-    put("a.wav", wav(16, samples16({1, 2})));
-    const Scan scan = scanned(nameOf(kA));
-    ASSERT_EQ(scan.result, 0);
-    fs::remove("a.wav");
-    int result = 0;
-    {
-        StdoutOn out("out.txt");
-        result = dumped(nameOf(kA), scan);
-    }
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(slurp("out.txt"), captured(WavMessage::DumpCannotOpen, "a.wav"));
 }
 
 #ifdef _WIN32

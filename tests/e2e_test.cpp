@@ -592,25 +592,20 @@ std::vector<Case> cases()
         {"NoFmt", riff(data4 + fmt16)},
         {"NoData", riff(fmt16)},
     };
-    for (const auto& f : scanFailures)
 #ifdef _WIN32
-        // (Through a second cmd.exe, as above.)
-        table.push_back({"ScanMessageNotIntoTheInput"s + f.message,
-                         {{"in.wav", f.file}},
-                         "in.wav 2>> in.wav\"",
-                         "",
-                         "",
-                         -1,
-                         "cmd /c \""});
+    // (Through a second cmd.exe, as above.)
+    const std::string grouped = "cmd /c \"", groupEnd = "\"";
 #else
+    const std::string grouped = "{ ", groupEnd = "; }";
+#endif
+    for (const auto& f : scanFailures)
         table.push_back({"ScanMessageNotIntoTheInput"s + f.message,
                          {{"in.wav", f.file}},
-                         "in.wav 2>> in.wav; }",
+                         "in.wav 2>> in.wav" + groupEnd,
                          "",
                          "",
                          -1,
-                         "{ "});
-#endif
+                         grouped});
 
     // The smallest whole file cut at every length inside and just past each
     // record the scan reads: the 12-byte file header (0 to 12), the "fmt "

@@ -113,10 +113,8 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
     if (eucJp != locale_t{})
         ::freelocale(eucJp);
     const char* charset = eucJp != locale_t{} ? "EUC-JP" : "UTF-8";
-    const Pty pty = openPty();
-    ASSERT_GE(pty.terminal, 0);
-    const int master = pty.master;
-    const int terminal = pty.terminal;
+    const auto [master, terminal] = openPty();
+    ASSERT_GE(terminal, 0);
     termios mode{};
     ::tcgetattr(terminal, &mode);
     mode.c_oflag &= ~tcflag_t(OPOST);
@@ -160,10 +158,8 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
 // start of a line.
 TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
 {
-    const Pty pty = openPty();
-    ASSERT_GE(pty.terminal, 0);
-    const int master = pty.master;
-    const int terminal = pty.terminal;
+    const auto [master, terminal] = openPty();
+    ASSERT_GE(terminal, 0);
     int null = ::open("/dev/null", O_WRONLY);
     const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): one thread
     const std::string savedTerm = term != nullptr ? term : "";

@@ -3,6 +3,7 @@
 // same file name, and turns their results into the exit status. It owns the
 // standard streams: it prepares them first and closes standard output last.
 #include <cstdint>
+#include <span>
 
 #include "message.h"
 #include "pelkorn.h"
@@ -24,8 +25,7 @@ static int wavRun(int argc, WavChar* argv[])
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
-    // The scan's file, kept open until the dump is done, so that the dump
-    // can tell it from a file made anew under its name.
+    // The scan's file, kept open until the dump has read it.
     WavInput input;
     WavName fileName = wavNameFromArg(argv[1]);
     if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input) != 0)
@@ -36,9 +36,8 @@ static int wavRun(int argc, WavChar* argv[])
     // leaves standard output open: its message may still be on the way.
     WavWhy why;
     if (wavStandardOutputClose(&why) != 0) {
-        // Only a person can be told now: standard output is closed.
         why.output = true;
-        wavTell(WavMessage::DumpFailed, why);
+        wavSayInsteadOfOutput(WavMessage::DumpFailed, std::span(&input.id, 1), why);
         return -1;
     }
     return 0;

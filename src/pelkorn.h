@@ -3,13 +3,13 @@
 //
 // The two stages of a run, called by the entry: the header scan finds the
 // bits per sample and the "data" chunk, the dump prints the samples. The scan
-// opens the file by name and hands it, open, to the entry, which keeps it open
-// until the dump is done; the dump opens the name again and reads only if it
-// leads to that same file. While the scan's file is open no other file can
-// take its identity (an inode number is not given to a new file while a
-// descriptor holds the old one), so a file deleted and made anew under the
-// name in between is never taken for it. Neither stage closes a standard
-// stream.
+// opens the file by name and hands it, open, to the entry, which keeps it
+// until the dump is done; the dump reads that same open file, and only while
+// the name still leads to it (on Windows the open file keeps its name). While
+// the file is open no other file can take its identity (an inode number is
+// not given to a new file while a descriptor holds the old one), so a file
+// deleted and made anew under the name in between is never taken for it.
+// Neither stage closes a standard stream.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
                   std::uint32_t* dataSize, WavInput* input);
 
 // Prints the data chunk as lines of two 8-column numbers on stdout, from the
-// file that the scan read and handed over (`input`): a file put in its place
-// since is not read. Returns 0 after a complete dump, -1 (after a message on
+// file that the scan read and handed over (`input`), where the name still
+// leads to it. Returns 0 after a complete dump, -1 (after a message on
 // stdout) otherwise.
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, const WavInput& input);
+            std::uint32_t dataSize, WavInput& input);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The platform layer: everything that differs between POSIX and Windows, one
-// file for each (platform_posix.cpp, platform_win32.cpp), which the build
-// chooses. A file name and how it opens; 64-bit positions; a file's identity;
-// and the standard streams: their sinks, what standard output is and its
-// close, whether one of them may write into a given file, and how a person
-// reading one is shown a text.
+// The platform layer: the operating system's mechanics, one file for each
+// system (platform_posix.cpp, platform_win32.cpp), which the build chooses. A
+// file name and how it opens; 64-bit positions; a file's identity; and the
+// standard streams: their sinks, what standard output is and its close,
+// whether one of them may write into a given file, and what a terminal is and
+// takes. How a text reads on a terminal is terminal_text.h's.
 #pragma once
 
 #include <cstddef>
@@ -67,10 +67,15 @@ struct WavInput {
     WavWhy why{};          // why it could not be opened
 };
 
-// Opens the named file for binary reading if it is a regular file. The name
-// is looked at first, without opening what it leads to: opening a FIFO would
-// release a writer waiting in its own open, and opening a device may do
-// anything. Where the file is not opened, `id` is still that of what the name
+// Opens the named file for binary reading if it is a regular file. What the
+// name leads to is looked at before it is opened for reading: opening a FIFO
+// would release a writer waiting in its own open, and opening a device may do
+// anything. On Linux the look holds what it found (O_PATH) and the open for
+// reading goes through it, so that nothing put in the name's place meanwhile
+// is opened; without /proc, or without a descriptor to spare, and on other
+// systems, the name is looked at and then opened, and a swap between the two
+// is caught after the open (barring a race, nothing but a regular file is
+// opened). Where the file is not opened, `id` is still that of what the name
 // led to, if anything.
 WavInput wavOpen(const WavName& fileName);
 
@@ -83,8 +88,10 @@ std::int64_t wavTell(std::FILE* file);
 // The length of the open file, or -1.
 std::int64_t wavLength(std::FILE* file);
 
-// Reads an open file's identity. Returns -1 if the system cannot tell it.
-int wavFileIdOf(std::FILE* file, WavFileId* id);
+// Whether the name still leads to the open file `input`: 0 if it does; -1 if
+// it leads nowhere or elsewhere, with why in `why` and, where it leads to a
+// file, that file's identity in `named`.
+int wavNameLeadsTo(const WavName& fileName, const WavInput& input, WavFileId* named, WavWhy* why);
 
 // Whether two identities are one file.
 bool wavSameFile(const WavFileId& a, const WavFileId& b);
@@ -92,7 +99,8 @@ bool wavSameFile(const WavFileId& a, const WavFileId& b);
 enum class WavStream { Out, Err };
 
 // Whether writing to a standard stream may put bytes into the file `id`: the
-// stream is that file, or (Linux) a loop device that the file backs. A disk
+// stream is that file, or (Linux) the block device that holds its file system
+// or a loop device that the file backs. A disk
 // file whose identity cannot be read counts as that file: a byte not written
 // costs less than one written into the input.
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
@@ -129,21 +137,31 @@ std::string wavSystemText(int error);
 // Whether a person reads the stream: a terminal, or a console on Windows.
 bool wavIsTerminal(WavStream stream);
 
-// Whether standard output and standard error are one terminal or console.
+// Whether standard output and standard error are one terminal or console,
+// under whatever names (/dev/tty is the controlling terminal's).
 bool wavSameTerminal();
 
-// How many columns the terminal on standard error has for a line that is
+// Whether standard output is a regular file or a device that is no terminal
+// (the null device): no pipe or socket, whose reader may print to the
+// terminal too, and no terminal, where the lines show themselves.
+bool wavOutputIsFileOrDevice();
+
+// Whether what the tool adds for a person (a progress line, the echo of a
+// failed dump) may be written to the terminal on standard error now: it is a
+// terminal, this process is in its foreground (a background job would be
+// stopped, or write over the prompt), and it takes bytes at once (not paused
+// with Ctrl-S, nor a console with a selection). Asked before each write:
+// nothing the person did not ask for is ever waited for.
+bool wavTerminalTakesExtras();
+
+// How many columns the terminal on standard error has now for a line that is
 // rewritten in place, or 0 where none should be: no terminal, or one that
 // cannot go back to the line's start (TERM=dumb).
-std::size_t wavProgressColumns();
+std::size_t wavTerminalColumns();
 
-// Writes a text, in one write, to a terminal or a console, in the form that
-// it shows: `before`, then the name `typed` as shown_name.h has it, then
-// `after`; the two texts are UTF-8 and end their lines the platform's way.
-// Returns false, having written nothing, where the terminal's character set
-// is not known (on POSIX, a locale that is C, POSIX or not installed).
-bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
-                 std::string_view after);
+// Writes a text in a terminal's own form (terminal_text.h) to a terminal or
+// console on `stream`, in one write.
+void wavTerminalWrite(WavStream stream, std::string_view form);
 
 #ifdef _WIN32
 // How many of `size` UTF-16 units one console write takes: at most `most`,

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on POSIX systems: see platform.h. Names are the
 // argument's bytes; files open through descriptors checked before use; the
-// standard streams are written through their descriptors; a terminal is
-// shown messages in the character set that the locale's variables name,
-// converted with iconv(3), without touching the process's own locale.
+// standard streams are written through their descriptors.
 #include "platform.h"
-
-#include "shown_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,15 +15,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <type_traits>
 
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/loop.h>
@@ -53,126 +46,6 @@ WavFileId wavIdOf(const struct stat& st)
             {static_cast<std::uint64_t>(st.st_ino), 0},
             {},
             false};
-}
-
-// A conversion by iconv(3), closed when it goes; empty if the C library has
-// none between the two sets.
-using Converter = std::unique_ptr<std::remove_pointer_t<iconv_t>, int (*)(iconv_t)>;
-
-Converter wavConverter(const char* to, const char* from)
-{
-    iconv_t cd = ::iconv_open(to, from);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own way to fail
-    return {cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd, ::iconv_close};
-}
-
-bool wavSameSet(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The character set that a person's terminal reads, as the C library would
-// take it: from the first of LC_ALL, LC_CTYPE and LANG that is set and not
-// empty. A name whose character set is UTF-8 is taken at its word, whether or
-// not that locale is installed here; any other must be an installed locale,
-// whose own character set is asked for without touching the process's locale.
-// Empty for C, POSIX, ASCII and an unknown locale: those keep the Shift_JIS
-// bytes.
-std::string wavTerminalCodeset()
-{
-    const char* value = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): no thread sets any
-        if (value != nullptr && *value != '\0')
-            break;
-        value = nullptr;
-    }
-    if (value == nullptr)
-        return {};
-    // language_TERRITORY.set@modifier, or the set alone.
-    std::string_view set(value);
-    if (std::size_t dot = set.find('.'); dot != std::string_view::npos)
-        set.remove_prefix(dot + 1);
-    set = set.substr(0, set.find('@'));
-    if (wavSameSet(set, "UTF-8") || wavSameSet(set, "utf8"))
-        return "UTF-8";
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, value, static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr))
-        return {};
-    std::string codeset = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
-    return codeset == "ANSI_X3.4-1968" ? std::string() : codeset;
-}
-
-// UTF-8 text in the terminal's character set, '?' for what it lacks; the
-// converter is left in its initial state, so that a name's bytes may follow.
-void wavConvert(std::string& out, std::string_view utf8, iconv_t cd)
-{
-    std::string in(utf8);
-    char* from = in.data();
-    std::size_t fromLeft = in.size();
-    char buffer[256];
-    for (;;) {
-        char* to = buffer;
-        std::size_t toLeft = sizeof buffer;
-        std::size_t done = fromLeft > 0 ? ::iconv(cd, &from, &fromLeft, &to, &toLeft)
-                                        : ::iconv(cd, nullptr, nullptr, &to, &toLeft);
-        int error = errno;
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
-        if (done != static_cast<std::size_t>(-1) && fromLeft == 0 && to == buffer)
-            return;
-        if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
-            // A character that the set lacks (or a cut one): '?' for it.
-            out += '?';
-            do {
-                ++from;
-                --fromLeft;
-            } while (fromLeft > 0 && (static_cast<unsigned char>(*from) & 0xC0) == 0x80);
-        }
-    }
-}
-
-// The name's bytes as the terminal shows them (shown_name.h), decoded a
-// character at a time, to 32-bit code points in an order fixed here, whatever
-// the machine's own; a byte that starts no character of the set shows in
-// octal, and so does a shift sequence of a stateful set, which is no
-// character but changes how the terminal reads what follows.
-std::string wavEscapedName(std::string_view name, iconv_t decode)
-{
-    std::string out;
-    std::size_t at = 0;
-    while (at < name.size()) {
-        std::size_t length = 0;
-        bool character = false;
-        char32_t c = 0;
-        for (std::size_t n = 1; n <= name.size() - at && n <= 16; ++n) {
-            ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
-            std::string in(name.substr(at, n));
-            char* from = in.data();
-            std::size_t fromLeft = n;
-            unsigned char point[4] = {};
-            char* to = reinterpret_cast<char*>(point);
-            std::size_t toLeft = sizeof point;
-            if (::iconv(decode, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) {
-                length = n;
-                character = toLeft == 0;
-                c = static_cast<char32_t>(point[0]) << 24 | static_cast<char32_t>(point[1]) << 16 |
-                    static_cast<char32_t>(point[2]) << 8 | point[3];
-                break;
-            }
-            if (errno != EINVAL)  // not the start of a longer character
-                break;
-        }
-        std::string_view bytes = name.substr(at, std::max<std::size_t>(length, 1));
-        if (character)
-            wavAppendShown(out, c, bytes);
-        else
-            wavEscapeBytes(out, bytes);
-        at += bytes.size();
-    }
-    return out;
 }
 
 // The reasons that the tool words itself.
@@ -209,6 +82,75 @@ WavReason wavReasonOf(int error)
     }
 }
 
+// A descriptor of what the name leads to, checked to be a regular file, as a
+// stream for binary reading; closed, with why, where it is not one.
+void wavOpened(WavInput& input, int fd)
+{
+    struct stat st;
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) != 0) {
+        input.why = wavWhyOf(errno);
+    } else {
+        input.id = wavIdOf(st);
+        input.idKnown = true;
+        if (!S_ISREG(st.st_mode)) {
+            input.why.reason = S_ISDIR(st.st_mode) ? WavReason::Directory : WavReason::NotRegular;
+        } else {
+            // O_NONBLOCK only guarded the open; reads of the file must
+            // block. (A regular file ignores the flag, so a failure here
+            // changes nothing.)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            f = ::fdopen(fd, "rb");
+            if (f == nullptr)
+                input.why = wavWhyOf(errno);
+        }
+    }
+    if (f == nullptr)
+        ::close(fd);
+    input.file.reset(f);
+}
+
+// Opens for reading, through an O_PATH descriptor, the file that the name
+// leads to, if it is a regular file. Returns false, with nothing open, where
+// that cannot be done here: no O_PATH, no /proc, or no descriptor to spare.
+bool wavOpenThroughPath(const WavName& fileName, WavInput& input)
+{
+#ifdef O_PATH
+    int path = ::open(fileName.path, O_PATH | O_CLOEXEC);
+    if (path < 0 && (errno == EMFILE || errno == ENFILE))
+        return false;  // stat needs no descriptor to find what it is
+    if (path < 0) {
+        input.why = wavWhyOf(errno);
+        return true;
+    }
+    struct stat st;
+    if (::fstat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        wavOpened(input, path);  // says what it is, and closes it
+        return true;
+    }
+    // The descriptor's own file, whatever the name leads to by now.
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path);
+    int fd = ::open(proc, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    int error = errno;
+    ::close(path);
+    if (fd >= 0) {
+        wavOpened(input, fd);
+        return true;
+    }
+    if (error != ENOENT && error != EMFILE && error != ENFILE) {
+        input.id = wavIdOf(st);
+        input.idKnown = true;
+        input.why = wavWhyOf(error);
+        return true;
+    }
+#else
+    static_cast<void>(fileName);
+    static_cast<void>(input);
+#endif
+    return false;
+}
+
 }  // namespace
 
 // The argument's bytes are in the terminal's character set already.
@@ -234,14 +176,16 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
-// The file is read twice, so a pipe or a device cannot work. The name is
-// looked at before the open, so that nothing but a regular file is opened,
-// and the open descriptor again, since the name may lead elsewhere by then:
-// the open does not block (a FIFO put in the file's place without a writer
-// must not hang it) and takes no controlling terminal.
+// The file is read as a file: a pipe or a device cannot work. Where the name
+// cannot be held while it is looked at, it is looked at with stat and then
+// opened: the open does not block (a FIFO put in the file's place without a
+// writer must not hang it) and takes no controlling terminal, and the
+// descriptor is looked at again.
 WavInput wavOpen(const WavName& fileName)
 {
     WavInput input;
+    if (wavOpenThroughPath(fileName, input))
+        return input;
     struct stat st;
     if (::stat(fileName.path, &st) != 0) {
         input.why = wavWhyOf(errno);
@@ -258,29 +202,24 @@ WavInput wavOpen(const WavName& fileName)
         input.why = wavWhyOf(errno);
         return input;
     }
-    // The name may lead elsewhere since it was looked at: the descriptor's
-    // own file is the one that counts.
-    std::FILE* f = nullptr;
-    if (::fstat(fd, &st) != 0) {
-        input.why = wavWhyOf(errno);
-    } else {
-        input.id = wavIdOf(st);
-        if (!S_ISREG(st.st_mode)) {
-            input.why.reason = WavReason::NotRegular;
-        } else {
-            // O_NONBLOCK only guarded the open; reads of the file must
-            // block. (A regular file ignores the flag, so a failure here
-            // changes nothing.)
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            f = ::fdopen(fd, "rb");
-            if (f == nullptr)
-                input.why = wavWhyOf(errno);
-        }
-    }
-    if (f == nullptr)
-        ::close(fd);
-    input.file.reset(f);
+    wavOpened(input, fd);
     return input;
+}
+
+// The open file keeps its identity (no new file takes its inode number while
+// it is open), so the name's own tells whether it still leads there.
+int wavNameLeadsTo(const WavName& fileName, const WavInput& input, WavFileId* named, WavWhy* why)
+{
+    struct stat st;
+    if (::stat(fileName.path, &st) != 0) {
+        *why = wavWhyOf(errno);
+        return -1;
+    }
+    *named = wavIdOf(st);
+    if (wavSameFile(*named, input.id))
+        return 0;
+    why->reason = WavReason::Replaced;
+    return -1;
 }
 
 void wavSeek(std::FILE* file, std::int64_t position)
@@ -299,22 +238,14 @@ std::int64_t wavLength(std::FILE* file)
     return ::fstat(::fileno(file), &st) == 0 ? st.st_size : -1;
 }
 
-int wavFileIdOf(std::FILE* file, WavFileId* id)
-{
-    struct stat st;
-    if (::fstat(::fileno(file), &st) != 0)
-        return -1;
-    *id = wavIdOf(st);
-    return 0;
-}
-
 bool wavSameFile(const WavFileId& a, const WavFileId& b)
 {
     return a.volume == b.volume && a.file[0] == b.file[0];
 }
 
-// fstat reads any open descriptor; a closed stream writes nowhere. A loop
-// device writes into the file behind it.
+// fstat reads any open descriptor; a closed stream writes nowhere. A block
+// device writes under the file system it holds, and a loop device into the
+// file behind it.
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
 {
     int fd = wavStdFd(stream);
@@ -323,6 +254,8 @@ bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
         return false;
     if (S_ISREG(st.st_mode))
         return wavSameFile(wavIdOf(st), id);
+    if (S_ISBLK(st.st_mode) && st.st_rdev == id.volume)
+        return true;
 #ifdef LOOP_GET_STATUS64
     loop_info64 loop{};
     if (S_ISBLK(st.st_mode) && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0)
@@ -417,16 +350,43 @@ bool wavIsTerminal(WavStream stream)
     return ::isatty(wavStdFd(stream)) != 0;
 }
 
+// One terminal under two names where both are this process's controlling
+// terminal: /dev/tty is a device of its own, whatever terminal it leads to.
 bool wavSameTerminal()
 {
     struct stat out;
     struct stat err;
-    return wavIsTerminal(WavStream::Out) && wavIsTerminal(WavStream::Err) &&
-           ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
-           out.st_rdev == err.st_rdev;
+    if (!wavIsTerminal(WavStream::Out) || !wavIsTerminal(WavStream::Err) ||
+        ::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
+        return false;
+    pid_t session = ::getsid(0);
+    return out.st_rdev == err.st_rdev ||
+           (::tcgetsid(STDOUT_FILENO) == session && ::tcgetsid(STDERR_FILENO) == session);
 }
 
-std::size_t wavProgressColumns()
+bool wavOutputIsFileOrDevice()
+{
+    struct stat st;
+    return ::fstat(STDOUT_FILENO, &st) == 0 &&
+           (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ||
+            (S_ISCHR(st.st_mode) && ::isatty(STDOUT_FILENO) == 0));
+}
+
+// A terminal that is not this process's controlling one has no foreground to
+// keep it out of (tcgetpgrp fails): writing to it stops nothing. A paused
+// terminal (Ctrl-S), or one whose buffer is full, polls as not writable.
+bool wavTerminalTakesExtras()
+{
+    if (!wavIsTerminal(WavStream::Err))
+        return false;
+    pid_t foreground = ::tcgetpgrp(STDERR_FILENO);
+    if (foreground != -1 && foreground != ::getpgrp())
+        return false;
+    pollfd p{STDERR_FILENO, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+std::size_t wavTerminalColumns()
 {
     const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): no thread sets any
     if (!wavIsTerminal(WavStream::Err) || (term != nullptr && std::string_view(term) == "dumb"))
@@ -436,22 +396,7 @@ std::size_t wavProgressColumns()
     return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
-// Only when a message goes to a terminal, and only for that message, are the
-// locale's variables read and the converters opened.
-bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
-                 std::string_view after)
+void wavTerminalWrite(WavStream stream, std::string_view form)
 {
-    std::string codeset = wavTerminalCodeset();
-    if (codeset.empty())
-        return false;
-    Converter encode = wavConverter(codeset.c_str(), "UTF-8");
-    Converter decode = wavConverter("UTF-32BE", codeset.c_str());
-    if (!encode || !decode)  // a set that iconv cannot write or read
-        return false;
-    std::string text;
-    wavConvert(text, before, encode.get());
-    text += wavEscapedName(typed, decode.get());
-    wavConvert(text, after, encode.get());
-    static_cast<void>(wavWriteAll(wavStandardSink(stream), text.data(), text.size()));
-    return true;
+    static_cast<void>(wavWriteAll(wavStandardSink(stream), form.data(), form.size()));
 }

@@ -6,8 +6,6 @@
 // right beyond the handle itself.
 #include "platform.h"
 
-#include "shown_name.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,16 +58,6 @@ std::string wavNarrow(const wchar_t* wide, UINT codePage, DWORD flags, const cha
         out.pop_back();  // the terminator
     }
     return out;
-}
-
-std::wstring wavWiden(std::string_view utf8)
-{
-    std::wstring wide;
-    int bytes = static_cast<int>(utf8.size());
-    int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
-    wide.resize(static_cast<std::size_t>(chars));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
-    return wide;
 }
 
 // The identity of the file behind a handle. Its ID needs no access right:
@@ -229,9 +217,12 @@ std::int64_t wavLength(std::FILE* file)
     return _fstat64(_fileno(file), &st) == 0 ? st.st_size : -1;
 }
 
-int wavFileIdOf(std::FILE* file, WavFileId* id)
+// The open file is not shared for deletion, so its name can be neither
+// deleted nor given to another file while it is open (nor can a folder on its
+// path be renamed): the name leads to it still.
+int wavNameLeadsTo(const WavName&, const WavInput&, WavFileId*, WavWhy*)
 {
-    return wavHandleId(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), id);
+    return 0;
 }
 
 // One file ID on one volume. Where a side tells no volume (0: Wine's, for a
@@ -406,8 +397,27 @@ bool wavSameTerminal()
     return wavIsTerminal(WavStream::Out) && wavIsTerminal(WavStream::Err);
 }
 
+// A file, or a device that is no console, such as NUL.
+bool wavOutputIsFileOrDevice()
+{
+    HANDLE out = wavStdHandle(WavStream::Out);
+    DWORD type = GetFileType(out);
+    DWORD mode = 0;
+    return type == FILE_TYPE_DISK || (type == FILE_TYPE_CHAR && GetConsoleMode(out, &mode) == 0);
+}
+
+// A console has no background jobs to keep out, but a selection in it (with
+// QuickEdit, or Mark) holds every write until it ends: none is made then.
+bool wavTerminalTakesExtras()
+{
+    CONSOLE_SELECTION_INFO selection{};
+    return wavIsTerminal(WavStream::Err) &&
+           (!GetConsoleSelectionInfo(&selection) ||
+            (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS) == 0);
+}
+
 // A line as wide as the console's buffer would wrap.
-std::size_t wavProgressColumns()
+std::size_t wavTerminalColumns()
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!wavIsTerminal(WavStream::Err) ||
@@ -424,37 +434,10 @@ std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t mo
     return part;
 }
 
-// A console takes UTF-16, whatever its code page, so that every name shows as
-// typed, but for what shown_name.h escapes; its escapes are those of the
-// character's UTF-8 bytes, as on Linux. A backslash shows as it is: it
-// separates a Windows path's names and is never part of one. The text is
-// handed over as bytes, two a character.
-bool wavShowText(WavStream stream, std::string_view before, std::string_view typed,
-                 std::string_view after)
+// A console takes UTF-16, whatever its code page (terminal_text.h), in parts.
+void wavTerminalWrite(WavStream stream, std::string_view form)
 {
     HANDLE console = wavStdHandle(stream);
-    std::wstring text = wavWiden(before);
-    const std::wstring name = wavWiden(typed);
-    for (std::size_t at = 0; at < name.size();) {
-        std::size_t units = name[at] >= 0xD800 && name[at] < 0xDC00 && at + 1 < name.size() &&
-                                    name[at + 1] >= 0xDC00 && name[at + 1] < 0xE000
-                                ? 2
-                                : 1;
-        char32_t c = units == 2 ? 0x10000 + ((char32_t{name[at]} - 0xD800) << 10) +
-                                      (char32_t{name[at + 1]} - 0xDC00)
-                                : char32_t{name[at]};
-        std::wstring_view character(name.data() + at, units);
-        if (c == U'\\' || !wavShownEscaped(c)) {
-            text += character;
-        } else {
-            std::string escaped;
-            wavEscapeBytes(escaped,
-                           wavNarrow(std::wstring(character).c_str(), CP_UTF8, 0, nullptr));
-            text += wavWiden(escaped);
-        }
-        at += units;
-    }
-    text += wavWiden(after);
     auto write = [console](const char* bytes, std::size_t size) -> WavAttemptResult {
         DWORD part = static_cast<DWORD>(
             wavConsolePart(reinterpret_cast<const wchar_t*>(bytes), size / 2, kConsoleChars));
@@ -467,7 +450,5 @@ bool wavShowText(WavStream stream, std::string_view before, std::string_view typ
         return {std::size_t{done} * 2, done > 0 ? WavAttempt::Done : WavAttempt::Failed};
     };
     WavSink sink{write, [] {}};
-    static_cast<void>(
-        wavWriteAll(sink, reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    return true;
+    static_cast<void>(wavWriteAll(sink, form.data(), form.size()));
 }

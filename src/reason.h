@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Why something failed, as a person at a terminal is told it after the
-// message: the tool's own words for the causes it can name (message.cpp
+// message: the tool's own words for the causes it can name (texts.cpp
 // holds them), the system's own for any other. The platform layer turns its
 // errors into these; files and pipes never get them.
 #pragma once
@@ -26,8 +26,7 @@ enum class WavReason {
     NoMemory,
     DataShort,        // the data ends early: `done` lines of `total` written
     DataShortUnread,  // the same, found with the reader gone: `done` lines in the file
-    System,           // the system's own words for `error`
-    Output,           // words only, put before a failed output's own reason
+    System,           // the system's own words for `error`: the last
 };
 
 struct WavWhy {

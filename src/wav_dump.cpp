@@ -14,6 +14,7 @@
 #include "line_format.h"
 #include "message.h"
 #include "pelkorn.h"
+#include "progress.h"
 
 namespace {
 
@@ -126,33 +127,25 @@ int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSiz
 }  // namespace
 
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, const WavInput& input)
+            std::uint32_t dataSize, WavInput& input)
 {
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
     // Standard output is known not to reach the input (the scan refused
     // that); where the name leads to another file now, it must not reach that
-    // one either.
-    WavInput again = wavOpen(fileName);
-    const WavFileId files[] = {input.id, again.id};
-    const std::span<const WavFileId> inputs(files, again.idKnown ? 2 : 1);
-    if (!again.file) {
-        wavSay(WavMessage::DumpCannotOpen, inputs, fileName, again.why);
-        return -1;
-    }
-    // The scan's file is still open, so its identity is still its own: the
-    // name leads to another file if the identities differ, and the scan's
-    // offsets mean nothing there.
-    WavFileId scanned{};
-    if (wavFileIdOf(input.file.get(), &scanned) != 0 || !wavSameFile(again.id, scanned)) {
-        wavSay(WavMessage::DumpCannotOpen, inputs, fileName, {WavReason::Replaced});
+    // one either. The offsets are the scanned file's: a file put under its
+    // name since is not read, and said as one that cannot be opened.
+    WavFileId files[] = {input.id, input.id};
+    const std::span<const WavFileId> inputs(files);
+    WavWhy why;
+    if (wavNameLeadsTo(fileName, input, &files[1], &why) != 0) {
+        wavSay(WavMessage::DumpCannotOpen, inputs, fileName, why);
         return -1;
     }
     // The data is read a block at a time straight into the dump's own
-    // buffer; stdio's buffer would only split each read in two. (A stream
-    // that keeps its buffer reads the same bytes, only slower.)
-    std::FILE* file = again.file.get();
+    // buffer; stdio's buffer would only split each read in two. The seek
+    // that follows sets the position, whatever the scan left buffered.
+    std::FILE* file = input.file.get();
     static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
-    WavWhy why;
     if (wavDataWrite(file, dataOffset, dataSize, bytesPerSample, &why) != 0) {
         wavSay(WavMessage::DumpFailed, inputs, why);
         return -1;

@@ -546,18 +546,28 @@ std::vector<Case> cases()
 
         // Standard output that fails every write (a full disk, an I/O
         // error): lines are lost, so the dump has failed, whatever the file
-        // holds.
-        {"FullOutputOneBlock", {{"in.wav", ok16}}, "in.wav > /dev/full; }", "", "", -1, "{ "},
+        // holds; its message, which standard output cannot take either, goes
+        // to standard error.
+        {"FullOutputOneBlock", {{"in.wav", ok16}}, "in.wav > /dev/full; }", "", dumpFailed, -1,
+         "{ "},
         {"FullOutputWholeData", {{"in.wav", riff(fmt16 + manyData)}}, "in.wav > /dev/full; }", "",
-         "", -1, "{ "},
+         dumpFailed, -1, "{ "},
         {"FullOutputShortData", {{"in.wav", riff(fmt16 + manyDataLong)}}, "in.wav > /dev/full; }",
-         "", "", -1, "{ "},
+         "", dumpFailed, -1, "{ "},
         {"FullOutputShortDataPast2GiB",
          {{"in.wav", riff(fmt16) + bigJunk, Kind::File, 36 + 8 + 0x80000000LL, manyDataLong}},
-         "in.wav > /dev/full; }", "", "", -1, "{ "},
+         "in.wav > /dev/full; }", "", dumpFailed, -1, "{ "},
         // The dump stops formatting once its output has failed: two seconds
         // of CPU are far too few for the whole chunk.
-        {"FullOutputStopsTheDump", {hugeFile}, "in.wav > /dev/full; }", "", "", -1, "{ ulimit -t 2; "},
+        {"FullOutputStopsTheDump", {hugeFile}, "in.wav > /dev/full; }", "", dumpFailed, -1,
+         "{ ulimit -t 2; "},
+        // Standard error that cannot take the message either, or that is the
+        // input: the message is lost, or never written, and the status
+        // tells.
+        {"FullOutputFullErrors", {{"in.wav", ok16}}, "in.wav > /dev/full 2>&1; }", "", "", -1,
+         "{ "},
+        {"FullOutputErrorsIntoTheInput", {{"in.wav", ok16}}, "in.wav > /dev/full 2>> in.wav; }",
+         "", "", -1, "{ "},
         // A reader gone before the first write, on a whole data chunk that
         // ends where the file does: nothing is left to dump, so 0.
         {"ReaderGoneBeforeTheFirstWrite", {{"p", "", Kind::Fifo}, {"in.wav", ok16}},
@@ -570,7 +580,7 @@ std::vector<Case> cases()
 
         // Standard streams closed by the parent. The input file must not take
         // their place; a closed standard output cannot be written.
-        {"ClosedStdout", {{"in.wav", ok16}}, "in.wav >&-; }", "", "", -1, "{ "},
+        {"ClosedStdout", {{"in.wav", ok16}}, "in.wav >&-; }", "", dumpFailed, -1, "{ "},
         {"ClosedStdoutNothingToWrite", {{"in.wav", riff(fmt16 + chunk("data", ""))}},
          "in.wav >&-; }", "", "", 0, "{ "},
         {"ClosedStdin", {{"in.wav", ok16}}, "in.wav <&-", ok16Lines, "", 0},
@@ -689,9 +699,13 @@ std::vector<Case> cases()
                            "",
                            dataStatus,
                            end.prefix};
+                    // Lines lost: the message cannot follow them, and
+                    // standard error gets it.
                     if (end.end == End::FullOutput ||
-                        (end.end == End::FileSizeLimit && textSize > 512))
+                        (end.end == End::FileSizeLimit && textSize > 512)) {
                         c.status = -1;
+                        c.err = dumpFailed;
+                    }
                     if (end.end == End::TcpReaderLeaves)
                         c.out = written.substr(0, 100);  // what the reader took
                     table.push_back(c);
@@ -854,6 +868,7 @@ TEST_F(InFolder, InjectedFaultsFailTheDump)
         {"the close of standard output fails",
          "close:error=EIO:when=" + std::to_string(closeOfOutput), printed(values)},
     };
+    // A message that standard output could not take, standard error gets.
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
         Outcome o = run(strace + "-o /dev/null -e inject=" + r.inject + " ", "in.wav");
@@ -861,8 +876,9 @@ TEST_F(InFolder, InjectedFaultsFailTheDump)
         // writes), its message is its second write and fails too: the
         // message may be missing, and nothing else.
         bool messageLost = r.out.ends_with(dumpFailed) && o.out + dumpFailed == r.out;
+        bool closeFailed = !r.out.ends_with(dumpFailed);
         EXPECT_TRUE(messageLost || sameBytes(o.out, r.out));
-        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.err, messageLost || closeFailed ? dumpFailed : "");
         EXPECT_EQ(o.status, status(-1));
     }
 }
@@ -1131,9 +1147,13 @@ TEST_F(InFolder, MemoryLimits)
 
 // What a terminal shows of a shell line run with the locale variables
 // `environment` (assignments; the others unset), with standard input, output
-// and error on a pseudo-terminal: every byte written to it (the terminal adds
-// no CR).
-std::string onTerminal(const std::string& environment, const std::string& line)
+// and error on a pseudo-terminal that is the line's controlling terminal:
+// every byte written to it (the terminal adds no CR). Where `pausedUntil`
+// names a file, the terminal is paused first, as by Ctrl-S, and resumed (as
+// by Ctrl-Q) once that file has been made; a line that makes it while its
+// terminal is paused is one that did not wait for the terminal.
+std::string onTerminal(const std::string& environment, const std::string& line,
+                       const char* pausedUntil = nullptr)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -1143,6 +1163,16 @@ std::string onTerminal(const std::string& environment, const std::string& line)
     std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): one thread
     std::string command = "unset LC_ALL LC_CTYPE LANG; " +
                           (environment.empty() ? "" : "export " + environment + "; ") + line;
+    // Held open until the line has the terminal, so that Ctrl-S is read.
+    int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (pausedUntil != nullptr) {
+        fs::remove(pausedUntil);
+        EXPECT_EQ(::write(master, "\023", 1), 1);
+        pollfd p{held, POLLOUT, 0};
+        for (int i = 0; i < 100 && ::poll(&p, 1, 0) == 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "the terminal is not paused";
+    }
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
@@ -1154,29 +1184,51 @@ std::string onTerminal(const std::string& environment, const std::string& line)
         for (int std = 0; std <= 2; ++std)
             ::dup2(fd, std);
         ::close(fd);
+        ::close(held);
         ::close(master);
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // The terminal stays open here until the line has ended: a read that
+    // meets no user left (EIO) while the line's last bytes are still on
+    // their way into the terminal would end early.
     std::string shown;
     char buffer[4096];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLivenessSeconds);
+    bool paused = pausedUntil != nullptr;
+    bool ended = false;
     for (;;) {
+        if (paused && (fs::exists(pausedUntil) || std::chrono::steady_clock::now() > deadline)) {
+            EXPECT_TRUE(fs::exists(pausedUntil)) << "waited for the paused terminal: " << line;
+            EXPECT_EQ(::write(master, "\021", 1), 1);
+            paused = false;
+        }
         pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) == 0) {
-            if (std::chrono::steady_clock::now() < deadline)
-                continue;
-            ADD_FAILURE() << "killed after " << kLivenessSeconds << " s without an end: " << line;
-            ::kill(pid, SIGKILL);
-            break;
+        if (!ended && ::poll(&p, 1, 50) == 0) {
+            // Once the line has ended, every byte it wrote is in the
+            // terminal: with its last user gone, a read gets them all, and
+            // then EIO.
+            ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+            if (ended) {
+                ::close(held);
+                held = -1;
+            } else if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(1)) {
+                ADD_FAILURE() << "killed after " << kLivenessSeconds
+                              << " s without an end: " << line;
+                ::kill(pid, SIGKILL);
+            }
+            continue;
         }
         ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)  // EIO once the last of the terminal's users has gone
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
         shown.append(buffer, std::size_t(n));
     }
+    if (held >= 0)
+        ::close(held);
     ::close(master);
-    ::waitpid(pid, nullptr, 0);
     return shown;
 }
 
@@ -1547,16 +1599,18 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
 }
 
 // What the screen of a terminal shows once a shell line has run in it, as a
-// person sees it: tmux runs the line in a terminal of 120 columns, and its
+// person sees it: tmux runs the line in a terminal `columns` wide, and its
 // screen is read at the end (trailing spaces left out). Empty, with a
 // failure, where tmux is missing.
-std::string screenAfter(const std::string& line)
+std::string screenAfter(const std::string& line, int columns = 120)
 {
     const std::string tmux = "tmux -L pelkorn-" + std::to_string(::getpid()) + " -f /dev/null ";
-    const std::string command = "LC_ALL=ja_JP.UTF-8 " + line + "; echo END-OF-LINE; sleep 60";
+    const std::string command =
+        "export LC_ALL=ja_JP.UTF-8; " + line + "; echo END-OF-LINE; sleep 60";
     bool hung = false;
     std::ofstream("line.sh") << command << "\n";
-    if (shell(tmux + "-u new-session -d -x 120 -y 8 'sh line.sh'", &hung) != 0) {
+    if (shell(tmux + "-u new-session -d -x " + std::to_string(columns) + " -y 8 'sh line.sh'",
+              &hung) != 0) {
         ADD_FAILURE() << "tmux cannot run: " << line;
         return {};
     }
@@ -1574,27 +1628,72 @@ std::string screenAfter(const std::string& line)
     return screen + "\n";
 }
 
-// A dump that runs past a second shows how far it has got, on the terminal
-// on standard error while its lines go elsewhere: one line, rewritten in
-// place, and erased at the end, so that a whole dump leaves the screen as it
-// was and a failed one only its message. Into a file or a pipe standard error
-// gets nothing of it. The dump is slowed past a second by a reader that sleeps
-// before it reads; the text is 16 blocks, far more than the pipe holds.
+// A line that runs the tool on `args` with every write into out.txt held up
+// a quarter of a second, so that a dump of several blocks into that file runs
+// past a second; "" where strace cannot do that here (not installed, or an
+// emulator to trace). strace's own words (it says what -P resolves to) go
+// nowhere: a terminal that the tool need not write to must not stop it.
+std::string heldUp(const std::string& args)
+{
+    bool hung = false;
+    if (!emulator().empty() || shell("command -v strace > /dev/null", &hung) != 0)
+        return {};
+    return "{ ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -P out.txt "
+           "-e trace=write -e inject=write:delay_enter=250000 sh -c 'exec \"" +
+           tool().string() + "\" " + args + " 2>&3 3>&-' 3>&2 2> /dev/null; }";
+}
+
+// The progress line that a terminal got, as the tool draws it: each time after
+// a carriage return, a percentage, the text written and the rate; then spaces
+// over the last, and a carriage return. Checks the shape; returns what came
+// after the erase.
+std::string afterProgress(const std::string& shown)
+{
+    std::size_t line = shown.find('\r');
+    EXPECT_NE(line, std::string::npos) << "no progress line: " << shown;
+    std::size_t end = shown.rfind(" MB/s");
+    if (line == std::string::npos || end == std::string::npos) {
+        ADD_FAILURE() << "no rate: " << shown;
+        return {};
+    }
+    std::size_t start = shown.rfind('\r', end) + 1;
+    std::string last = shown.substr(start, end + 5 - start);
+    // Held up past a second, the dump is shown on its way: neither at its
+    // start nor done.
+    bool onItsWay = false;
+    for (std::size_t at = line; at < end; at = shown.find('\r', at + 1)) {
+        int percent = std::atoi(shown.c_str() + at + 1);
+        onItsWay = onItsWay || (percent > 0 && percent < 100);
+    }
+    EXPECT_TRUE(onItsWay) << shown.substr(0, end + 5);
+    EXPECT_NE(last.find("%  "), std::string::npos) << last;
+    EXPECT_NE(last.find(" MB  ") + last.find(" GB  "), 2 * std::string::npos) << last;
+    std::string erase = "\r" + std::string(last.size(), ' ') + "\r";
+    EXPECT_TRUE(sameBytes(shown.substr(end + 5, erase.size()), erase));
+    return shown.substr(std::min(shown.size(), end + 5 + erase.size()));
+}
+
+// A dump that runs past a second into a file or a device shows how far it
+// has got, on the terminal on standard error: one line, rewritten in place,
+// and erased at the end, so that a whole dump leaves the screen as it was and
+// a failed one only its message. Through a pipe nothing is shown: its reader
+// may print to the same terminal. Nor is anything where standard error is a
+// file, or where the terminal is too narrow for the line.
 TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
 {
     enter("Progress");
     bool hung = false;
     if (shell("command -v tmux > /dev/null", &hung) != 0)
         GTEST_SKIP() << "tmux is not installed: run tools/deps.sh";
-    const std::vector<int> values = everySixteenBitValue(8);
+    if (heldUp("").empty())
+        GTEST_SKIP() << "strace is not installed, or would trace the emulator";
+    const std::vector<int> values = everySixteenBitValue(12);
     const std::string samples = samples16(values);
     ASSERT_NO_FATAL_FAILURE(make({"whole.wav", wav(16, samples)}));
     ASSERT_NO_FATAL_FAILURE(make(
         {"short.wav",
          riff(chunk("fmt ", fmtBody(16)) + chunk("data", uint32_t(samples.size() + 4), samples))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    const std::string slowReader = " | { sleep 1.5; cat > /dev/null; }";
-    const std::string errorsToAFile = " 2> err.txt" + slowReader;
     const std::string shortWhy = "wavDataWriteでエラー発生 (データが途中で終わっています: " +
                                  std::to_string(values.size() / 2 + 1) + " 行のうち " +
                                  std::to_string(values.size() / 2) + " 行を出力しました).\n";
@@ -1608,33 +1707,97 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
-        std::string dump = program;
-        dump += r.file;
-        // Every byte the terminal got: a line of percent, text and rate, each
-        // time after a carriage return, then spaces over the last one.
-        std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", dump + slowReader);
-        std::size_t line = shown.find('\r');
-        ASSERT_NE(line, std::string::npos) << "no progress line: " << shown;
-        std::size_t end = shown.find(" MB/s", line);
-        ASSERT_NE(end, std::string::npos) << "no rate: " << shown;
-        std::string last =
-            shown.substr(shown.rfind('\r', end) + 1, end + 5 - shown.rfind('\r', end) - 1);
-        EXPECT_NE(last.find("%  "), std::string::npos) << last;
-        EXPECT_NE(last.find(" MB  ") + last.find(" GB  "), 2 * std::string::npos) << last;
-        EXPECT_TRUE(sameBytes(shown.substr(end + 5),
-                              "\r" + std::string(last.size(), ' ') + "\r" + r.message));
-        // What a person sees at the end.
-        EXPECT_TRUE(sameBytes(screenAfter(dump + slowReader), r.message + "END-OF-LINE\n"));
-        // Standard error into a file, or into the pipe with the lines:
-        // nothing of the progress, and the message as it always was.
+        const std::string lines =
+            printed(values) + (r.message.empty() ? "" : sjis("wavDataWriteでエラー発生.\n"));
+        const std::string intoAFile = heldUp(r.file) + " > out.txt";
+        std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", intoAFile);
+        EXPECT_TRUE(sameBytes(afterProgress(shown), r.message));
+        EXPECT_TRUE(sameBytes(slurp("out.txt"), lines));
+        // What a person sees at the end; and on a terminal too narrow for
+        // the line, nothing of it.
+        EXPECT_TRUE(sameBytes(screenAfter(intoAFile), r.message + "END-OF-LINE\n"));
+        if (r.message.empty())
+            EXPECT_TRUE(sameBytes(screenAfter(intoAFile, 18), "END-OF-LINE\n"));
+        // A pipe whose reader prints to the terminal: nothing but the message.
+        fs::remove("out.txt");
+        EXPECT_TRUE(sameBytes(
+            onTerminal("LC_ALL=ja_JP.UTF-8", program + r.file + " | { sleep 1.5; cat > out.txt; }"),
+            r.message));
+        EXPECT_TRUE(sameBytes(slurp("out.txt"), lines));
+        // Standard error into a file: nothing of the progress.
         fs::remove("err.txt");
-        onTerminal("LC_ALL=ja_JP.UTF-8", dump + errorsToAFile);
+        onTerminal("LC_ALL=ja_JP.UTF-8", intoAFile + " 2> err.txt");
         EXPECT_EQ(slurp("err.txt"), "");
-        onTerminal("LC_ALL=ja_JP.UTF-8", dump + " 2>&1 | { sleep 1.5; cat > out.txt; }");
-        EXPECT_TRUE(sameBytes(slurp("out.txt"),
-                              printed(values) +
-                                  (r.message.empty() ? "" : sjis("wavDataWriteでエラー発生.\n"))));
     }
+}
+
+// What the tool adds for a person never gets in the way of the shell: a
+// background job under `stty tostop` is not stopped by a progress line or
+// the echo of its failed message, and a terminal paused with Ctrl-S holds up
+// no dump into a file (the line's end is seen while the terminal is paused).
+// Each ends with its status and every byte in its file.
+TEST_F(InFolder, ATerminalThatCannotTakeTheExtrasHoldsNothingUp)
+{
+    enter("ExtrasHoldNothingUp");
+    if (heldUp("").empty())
+        GTEST_SKIP() << "strace is not installed, or would trace the emulator";
+    const std::vector<int> values = everySixteenBitValue(8);
+    const std::string samples = samples16(values);
+    ASSERT_NO_FATAL_FAILURE(make({"whole.wav", wav(16, samples)}));
+    ASSERT_NO_FATAL_FAILURE(make(
+        {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    const std::string wholeText = printed(values);
+    const std::string cutText = "       3       4\n" + sjis("wavDataWriteでエラー発生.\n");
+    // A background job whose end is awaited for a while: its status, or
+    // "stopped" where it has not ended (it is then killed).
+    auto inBackground = [](const std::string& dump) {
+        return "set -m; stty tostop; (" + dump +
+               " > out.txt; echo $? > status.txt) & i=0; while [ ! -s status.txt ] && "
+               "[ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; kill -KILL -$! 2> /dev/null; "
+               "cat status.txt 2> /dev/null || echo stopped";
+    };
+    const struct {
+        const char* name;
+        std::string line;
+        const char* pausedUntil;
+        std::string terminal;
+        std::string file;
+    } runs[] = {
+        {"a long dump in the background", inBackground(heldUp("whole.wav")), nullptr, "0\n",
+         wholeText},
+        {"a failed dump in the background", inBackground(program + "cut.wav"), nullptr, "255\n",
+         cutText},
+        {"a long dump, the terminal paused",
+         heldUp("whole.wav") + " > out.txt; echo $? > status.txt", "status.txt", "", wholeText},
+        {"a failed dump, the terminal paused", program + "cut.wav > out.txt; echo $? > status.txt",
+         "status.txt", "", cutText},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        fs::remove("out.txt");
+        fs::remove("status.txt");
+        std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", r.line, r.pausedUntil);
+        if (r.pausedUntil != nullptr)
+            EXPECT_EQ(slurp("status.txt"), r.file == cutText ? "255\n" : "0\n");
+        else
+            EXPECT_TRUE(sameBytes(shown, r.terminal));
+        EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file));
+    }
+}
+
+// Standard output on the terminal under another name (/dev/tty) is the same
+// terminal: a failed dump's message is shown there once.
+TEST_F(InFolder, TheTerminalUnderAnotherNameShowsAMessageOnce)
+{
+    enter("TerminalUnderAnotherName");
+    ASSERT_NO_FATAL_FAILURE(make(
+        {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    EXPECT_TRUE(sameBytes(
+        onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > /dev/tty"),
+        "       3       4\nwavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 "
+        "行を出力しました).\n"));
 }
 #endif
 

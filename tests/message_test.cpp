@@ -24,6 +24,8 @@
 #endif
 
 #include "message.h"
+#include "platform.h"
+#include "progress.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST(Messages, EachShiftJisFormSaysItsUtf8Text)
 // and each but the system's own words is the tool's own Japanese.
 TEST(Messages, EachReasonsShiftJisFormSaysItsUtf8Text)
 {
-    for (int i = static_cast<int>(WavReason::None) + 1; i <= static_cast<int>(WavReason::Output);
+    for (int i = static_cast<int>(WavReason::None) + 1; i <= static_cast<int>(WavReason::System);
          ++i) {
         WavWords words = wavReasonWords(static_cast<WavReason>(i));
         SCOPED_TRACE(std::string(words.utf8));
@@ -82,6 +84,9 @@ TEST(Messages, EachReasonsShiftJisFormSaysItsUtf8Text)
         if (static_cast<WavReason>(i) != WavReason::System)
             EXPECT_NE(words.sjis, words.utf8);
     }
+    WavWords outputFailed = wavOutputFailedWords();
+    EXPECT_EQ(fromCp932(outputFailed.sjis), outputFailed.utf8);
+    EXPECT_NE(outputFailed.sjis, outputFailed.utf8);
 }
 
 #ifndef _WIN32
@@ -152,15 +157,19 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
 }
 
 // A progress line is for a person at the terminal on standard error while
-// standard output goes elsewhere: never where standard output is that
-// terminal (the lines themselves show the progress), never where standard
-// error is no terminal, and never on a terminal that cannot go back to the
-// start of a line.
+// standard output goes into a file or a device: never where standard output
+// is that terminal (the lines themselves show the progress) or a pipe (whose
+// reader may print to the same terminal), never where standard error is no
+// terminal, and never on a terminal that cannot go back to the start of a
+// line.
 TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
 {
     const auto [master, terminal] = openPty();
     ASSERT_GE(terminal, 0);
     int null = ::open("/dev/null", O_WRONLY);
+    int file = ::open("progress.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
     const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe): one thread
     const std::string savedTerm = term != nullptr ? term : "";
     const struct {
@@ -170,7 +179,9 @@ TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
         const char* term;
         bool shown;
     } runs[] = {
-        {"output elsewhere, errors on the terminal", null, terminal, "xterm", true},
+        {"output on the null device, errors on the terminal", null, terminal, "xterm", true},
+        {"output into a file, errors on the terminal", file, terminal, "xterm", true},
+        {"output into a pipe, errors on the terminal", pipe[1], terminal, "xterm", false},
         {"both on the terminal", terminal, terminal, "xterm", false},
         {"errors elsewhere", terminal, null, "xterm", false},
         {"a terminal that cannot go back", null, terminal, "dumb", false},
@@ -183,9 +194,10 @@ TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
         ::dup2(r.out, 1);
         ::dup2(r.err, 2);
         WavProgress progress = wavProgressStart();
+        bool shown = progress.wanted && wavTerminalColumns() > 0;
         ::dup2(savedOut, 1);
         ::dup2(savedErr, 2);
-        EXPECT_EQ(progress.columns > 0, r.shown);
+        EXPECT_EQ(shown, r.shown);
     }
     if (term != nullptr)
         ::setenv("TERM", savedTerm.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): one thread
@@ -194,6 +206,10 @@ TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
     ::close(savedOut);
     ::close(savedErr);
     ::close(null);
+    ::close(file);
+    ::unlink("progress.txt");
+    ::close(pipe[0]);
+    ::close(pipe[1]);
     ::close(terminal);
     ::close(master);
 }

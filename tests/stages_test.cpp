@@ -153,7 +153,7 @@ Scan scanned(const WavName& name)
     return s;
 }
 
-int dumped(const WavName& name, const Scan& scan)
+int dumped(const WavName& name, Scan& scan)
 {
     return wavDump(name, scan.bits, scan.offset, scan.size, scan.input);
 }
@@ -200,7 +200,7 @@ TEST_F(Stages, TheDumpReadsOnlyTheFileThatTheScanRead)
         SCOPED_TRACE(outputIsB ? "standard output appends to b.wav" : "standard output on out.txt");
         put("a.wav", wav(16, samples16({1, 2})));
         put("b.wav", b);
-        const Scan scan = scanned(nameOf(kA));
+        Scan scan = scanned(nameOf(kA));
         ASSERT_EQ(scan.result, 0);
         fs::remove("a.wav");
         fs::create_hard_link("b.wav", "a.wav");
@@ -231,7 +231,7 @@ TEST_F(Stages, TheDumpReadsNothingUnderANameDeletedSinceTheScan)
     for (bool madeAnew : {false, true}) {
         SCOPED_TRACE(madeAnew ? "another file made under the name" : "the name gone");
         put("a.wav", wav(16, samples16({1, 2})));
-        const Scan scan = scanned(nameOf(kA));
+        Scan scan = scanned(nameOf(kA));
         ASSERT_EQ(scan.result, 0);
         fs::remove("a.wav");
         if (madeAnew)
@@ -254,7 +254,7 @@ TEST_F(Stages, WindowsKeepsTheScannedFileUnderItsNameUntilTheDumpIsDone)
 {
     put("a.wav", wav(16, samples16({1, 2})));
     put("b.wav", wav(16, samples16({3, 4})));
-    const Scan scan = scanned(nameOf(kA));
+    Scan scan = scanned(nameOf(kA));
     ASSERT_EQ(scan.result, 0);
     std::error_code removed, renamed;
     fs::remove("a.wav", removed);
@@ -294,7 +294,7 @@ TEST_F(Stages, NeitherStageClosesStandardOutput)
         bool open = false;
         {
             StdoutOn out("out.txt");
-            const Scan scan = scanned(nameOf(kA));
+            Scan scan = scanned(nameOf(kA));
             if (scan.result == 0)
                 result = dumped(nameOf(kA), scan);
             int probe = dup(1);
@@ -318,7 +318,7 @@ TEST_F(Stages, EachAllocationOfTheDumpFailingFailsItWithItsMessage)
     const std::vector<int> values = everySixteenBitValue(4);
     put("a.wav", wav(16, samples16(values)));
     const std::string whole = printed(values, kWavLineEnd);
-    const Scan scan = scanned(nameOf(kA));
+    Scan scan = scanned(nameOf(kA));
     ASSERT_EQ(scan.result, 0);
     int failedDumps = 0;
     for (long n = 1; n < 100; ++n) {

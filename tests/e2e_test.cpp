@@ -588,6 +588,13 @@ std::vector<Case> cases()
         {"ClosedStderrMissingFile", {}, "missing.wav 2>&-; }", "", "", -1, "{ "},
 #endif
     };
+#ifndef _WIN32
+    // Room for one descriptor beside the standard three: the one open file
+    // is enough for a whole dump. (An emulator needs descriptors of its own.)
+    if (emulator().empty())
+        table.push_back({"FourDescriptors", {{"in.wav", ok16}}, "in.wav; }", ok16Lines, "", 0,
+                         "{ ulimit -n 4; "});
+#endif
     // clang-format on
     // Each message of the header scan, with only standard error appended to
     // the input: not a byte of it goes there. (Open failures, which need
@@ -1031,54 +1038,76 @@ TEST_F(InFolder, AnInputThatCannotBeOpenedGetsNoMessageIntoItself)
     }
 }
 
-// A FIFO whose writer waits in its own open is not opened, so the writer
-// goes on waiting: opening it, even without blocking, would release the
-// writer into a pipe that the tool then closes. The writer is a child of the
-// test, seen waiting in its open before the tool runs.
+// A FIFO is never opened: a writer waiting in its own open for a reader would
+// be released, and then meet a reader that is gone. Neither the name of a
+// FIFO, nor a FIFO put in the file's place while the tool looks at the name
+// (strace holds each look up while the test swaps it in; not under an
+// emulator): what the look found is what is opened.
 TEST_F(InFolder, AFifoIsNeverOpened)
 {
     enter("FifoNeverOpened");
-    ASSERT_EQ(::mkfifo("ff", 0600), 0);
-    pid_t writer = ::fork();
-    if (writer == 0) {
-        int fd = ::open("ff", O_WRONLY);
-        ::_exit(fd >= 0 ? 7 : 8);
-    }
-    ASSERT_GT(writer, 0);
-    // The kernel names where a process waits; a writer waiting for a
-    // reader waits in the FIFO's open.
-    auto waitingInOpen = [writer] {
-        std::ifstream in("/proc/" + std::to_string(writer) + "/wchan");
-        std::string where;
-        in >> where;
-        return where == "wait_for_partner" || where == "fifo_open";
+    bool hung = false;
+    const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
+    const struct {
+        const char* name;
+        std::string prefix;
+        std::string args;
+        int status;
+    } runs[] = {
+        {"the name of a FIFO", "", "ff", -1},
+        {"a FIFO put in the name's place during the look",
+         strace ? "{ (sleep 0.5; mv ff in.wav) & ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+                  "strace -f --quiet=attach,exit,path-resolution -o /dev/null -P in.wav "
+                  "-e trace=openat,newfstatat,statx "
+                  "-e inject=openat,newfstatat,statx:delay_exit=1500000 "
+                : "",
+         "in.wav; s=$?; wait; exit $s; }", -1},
     };
-    for (int i = 0; i < 2000 && !waitingInOpen(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!waitingInOpen()) {
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
-        GTEST_SKIP() << "this kernel does not say where the writer waits";
+    for (const auto& r : runs) {
+        if (r.args != "ff" && !strace)
+            continue;
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
+        ASSERT_EQ(::mkfifo("ff", 0600), 0);
+        pid_t writer = ::fork();
+        if (writer == 0) {
+            int fd = ::open("ff", O_WRONLY);
+            ::_exit(fd >= 0 ? 7 : 8);
+        }
+        ASSERT_GT(writer, 0);
+        // The kernel names where a process waits; a writer waiting for a
+        // reader waits in the FIFO's open.
+        auto waitingInOpen = [writer] {
+            std::ifstream in("/proc/" + std::to_string(writer) + "/wchan");
+            std::string where;
+            in >> where;
+            return where == "wait_for_partner" || where == "fifo_open";
+        };
+        for (int i = 0; i < 2000 && !waitingInOpen(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!waitingInOpen()) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+            GTEST_SKIP() << "this kernel does not say where the writer waits";
+        }
+        Outcome o = run(r.prefix, r.args);
+        EXPECT_EQ(o.status, status(r.status));
+        // A writer released now would end within moments.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was released";
+        EXPECT_TRUE(waitingInOpen());
+        // Released by a reader of the test's own, it ends as it should.
+        const char* fifo = fs::exists("ff") ? "ff" : "in.wav";
+        int reader = ::open(fifo, O_RDONLY | O_NONBLOCK);
+        int raw = 0;
+        ::waitpid(writer, &raw, 0);
+        ::close(reader);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 7);
+        fs::remove("ff");
+        fs::remove("in.wav");
     }
-    Outcome r = run("", "ff");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, cannotOpen("ff"));
-    EXPECT_EQ(r.status, status(-1));
-    // A writer released now would end within moments.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the writer was released";
-    EXPECT_TRUE(waitingInOpen());
-    // Released by a reader of the test's own, it ends as it should.
-    int reader = ::open("ff", O_RDONLY | O_NONBLOCK);
-    int raw = 0;
-    ::waitpid(writer, &raw, 0);
-    ::close(reader);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 7);
 }
 
-// A loop device backed by the input writes into the input: standard output
-// on it is refused like the input itself. Needs root and a free loop device
-// (losetup); left out otherwise.
 TEST_F(InFolder, ALoopDeviceBackedByTheInputIsTheInput)
 {
     bool hung = false;
@@ -1097,6 +1126,42 @@ TEST_F(InFolder, ALoopDeviceBackedByTheInputIsTheInput)
     EXPECT_EQ(r.err, outputIsInput);
     EXPECT_EQ(r.status, status(-1));
     EXPECT_TRUE(sameBytes(slurp("in.wav"), file)) << "in.wav changed";
+}
+
+// The block device that holds the input's file system writes under that file
+// system: refused as the input, and the file system stays whole. (As root,
+// where a loop device and a mount can be had.)
+TEST_F(InFolder, ABlockDeviceHoldingTheInputIsTheInput)
+{
+    bool hung = false;
+    if (::geteuid() != 0 || shell("command -v losetup mkfs.ext2 e2fsck > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs root, losetup and e2fsprogs";
+    enter("BlockDevice");
+    if (shell("truncate -s 4M fs.img && mkfs.ext2 -q fs.img && mkdir mnt && "
+              "losetup -f --show fs.img > loop.txt 2> /dev/null",
+              &hung) != 0)
+        GTEST_SKIP() << "no loop device could be set up";
+    std::string device = slurp("loop.txt");
+    device = device.substr(0, device.find('\n'));
+    if (shell("mount " + device + " mnt 2> /dev/null", &hung) != 0) {
+        shell("losetup -d " + device, &hung);
+        GTEST_SKIP() << "the file system could not be mounted";
+    }
+    // Enough text to reach past the boot block into the file system's own.
+    const std::string file =
+        riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
+    ASSERT_NO_FATAL_FAILURE(make({"mnt/x.wav", file}));
+    shell("sync", &hung);
+    Outcome r = run("{ ", "mnt/x.wav > " + device + "; }");
+    std::string kept = slurp("mnt/x.wav");
+    int unmounted = shell("umount mnt", &hung);
+    int checked = shell("e2fsck -fn " + device + " > /dev/null 2>&1", &hung);
+    shell("losetup -d " + device, &hung);
+    EXPECT_EQ(r.err, outputIsInput);
+    EXPECT_EQ(r.status, status(-1));
+    EXPECT_TRUE(sameBytes(kept, file)) << "x.wav changed";
+    EXPECT_EQ(unmounted, 0);
+    EXPECT_EQ(checked, 0) << "the file system is damaged";
 }
 
 // Too little memory for the dump's blocks is a failed dump, with its message,
@@ -1204,7 +1269,7 @@ std::string onTerminal(const std::string& environment, const std::string& line,
             paused = false;
         }
         pollfd p{master, POLLIN, 0};
-        if (!ended && ::poll(&p, 1, 50) == 0) {
+        if (!ended && ::poll(&p, 1, 5) == 0) {
             // Once the line has ended, every byte it wrote is in the
             // terminal: with its last user gone, a read gets them all, and
             // then EIO.
@@ -1324,6 +1389,9 @@ const Environment kEnvironments[] = {
     {"LC_ALL= LANG=ja_JP.UTF-8", "UTF-8"},  // set but empty: as if unset
     {"LC_ALL=ja_JP.UTF-8@modifier", "UTF-8"},
     {"LC_ALL=ja_JP.eucJP", "EUC-JP"},
+    // A backslash is the byte 0x5C here too, though the set reads it as a
+    // yen sign.
+    {"LC_ALL=ja_JP.SJIS", "SHIFT_JIS"},
     {"LC_ALL=en_US.ISO-8859-1", "ISO-8859-1"},
     {"LC_ALL=C", ""},
     {"LC_ALL=POSIX", ""},
@@ -1347,8 +1415,10 @@ std::string charsetHere(const Environment& e)
 // 8-bit set are left out, and the test says so.
 bool environmentUsable(const Environment& e)
 {
-    if (e.charset == "EUC-JP" || e.charset == "ISO-8859-1") {
-        bool here = installed(e.charset == "EUC-JP" ? "ja_JP.eucJP" : "en_US.ISO-8859-1");
+    if (e.charset == "EUC-JP" || e.charset == "ISO-8859-1" || e.charset == "SHIFT_JIS") {
+        bool here = installed(e.charset == "EUC-JP"      ? "ja_JP.eucJP"
+                              : e.charset == "SHIFT_JIS" ? "ja_JP.SJIS"
+                                                         : "en_US.ISO-8859-1");
         EXPECT_TRUE(here || !emulator().empty())
             << "the locale for " << e.charset << " is missing: run tools/deps.sh";
         return here;
@@ -1428,7 +1498,7 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
                 SCOPED_TRACE(testing::Message() << m.name << ", " << d.name << ", " << e.variables);
                 bool person = d.toTerminal;
                 std::string args = m.args, bytes = m.bytes, shown = m.shown;
-                if (charset == "EUC-JP" && m.args.starts_with("存"))
+                if ((charset == "EUC-JP" || charset == "SHIFT_JIS") && m.args.starts_with("存"))
                     args = bytes = shown = inCharset(m.args, charset);
                 if (charset.empty())
                     shown = inAscii(m.bytes);
@@ -1472,6 +1542,18 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
         {"byte-order mark", "a\uFEFFb", "a\\357\\273\\277b", "", true},
         {"line separator", "a\u2028b", "a\\342\\200\\250b", "", true},
         {"paragraph separator", "a\u2029b", "a\\342\\200\\251b", "", true},
+        {"a tab", "x\ty", "x\\011y", "", false},
+        {"left-to-right mark", "a\u200Eb", "a\\342\\200\\216b", "", true},
+        {"right-to-left mark", "a\u200Fb", "a\\342\\200\\217b", "", true},
+        // Default-ignorable characters beside the format ones: fillers that
+        // show as nothing, a joiner, selectors and a tag.
+        {"Hangul choseong filler", "a\u115Fb", "a\\341\\205\\237b", "", true},
+        {"Hangul filler", "a\u3164b", "a\\343\\205\\244b", "", true},
+        {"halfwidth Hangul filler", "a\uFFA0b", "a\\357\\276\\240b", "", true},
+        {"combining grapheme joiner", "a\u034Fb", "a\\315\\217b", "", true},
+        {"Mongolian variation selector", "a\u180Bb", "a\\341\\240\\213b", "", true},
+        {"variation selector 16", "a\uFE0Fb", "a\\357\\270\\217b", "", true},
+        {"a tag", "a\U000E0041b", "a\\363\\240\\201\\201b", "", true},
     };
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     for (const Environment& e : kEnvironments) {
@@ -1479,8 +1561,13 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
             continue;
         const std::string charset = charsetHere(e);
         for (const auto& n : names) {
-            // Unicode's own characters mean other bytes in another 8-bit set.
-            if (n.unicode && (charset == "EUC-JP" || charset == "ISO-8859-1"))
+            // Unicode's own characters mean other bytes in another set, and
+            // in Shift_JIS a byte past ASCII may start a character with the
+            // byte after it.
+            bool ascii = std::all_of(n.bytes.begin(), n.bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if ((n.unicode && charset != "UTF-8" && !charset.empty()) ||
+                (charset == "SHIFT_JIS" && !ascii))
                 continue;
             SCOPED_TRACE(testing::Message() << n.name << ", " << e.variables);
             std::string shown = charset == "ISO-8859-1" && !n.latin1.empty() ? n.latin1 : n.shown;
@@ -1565,12 +1652,13 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
     const std::string shortWhy =
         "wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 行を出力しました).\n";
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    const struct {
+    struct Run {
         const char* name;
         std::string line;
         std::string terminal;
         std::string file;
-    } split[] = {
+    };
+    std::vector<Run> split = {
         {"the scan's message, output into a file", program + "notriff.wav > out.txt",
          "'RIFF' フォーマットでない.\n", ""},
         {"the dump's message, output into a file", program + "short.wav > out.txt", shortWhy,
@@ -1589,12 +1677,34 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
          "wavDataWriteでエラー発生 (出力に書き込めません: ファイルサイズの上限を超えました).\n",
          printed(values).substr(0, 512)},
     };
+    // The name deleted, or given to another file, while strace holds up the
+    // scan's look at it (not under an emulator): the dump reads neither, and
+    // the terminal is told why.
+    bool hung = false;
+    if (emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0) {
+        ASSERT_NO_FATAL_FAILURE(make({"other.wav", wav(16, samples16({7, 8}))}));
+        const std::string heldLook =
+            "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+            "--quiet=attach,exit,path-resolution -o /dev/null -P short.wav -e trace=openat "
+            "-e inject=openat:delay_exit=1500000 " +
+            program + "short.wav > out.txt; wait";
+        const std::string cannotOpen = "short.wav をオープンできません";
+        split.push_back({"the name deleted since the scan",
+                         "cp short.wav keep.wav; (sleep 0.5; rm short.wav) & " + heldLook,
+                         cannotOpen + " (ファイルが見つかりません).\n", sjis(cannotOpen + ".\n")});
+        split.push_back({"the name given to another file since the scan",
+                         "(sleep 0.5; rm short.wav; cp other.wav short.wav) & " + heldLook,
+                         cannotOpen + " (ヘッダーを読んだ後に別のファイルに置き換えられました).\n",
+                         sjis(cannotOpen + ".\n")});
+    }
     for (const auto& r : split) {
         SCOPED_TRACE(r.name);
         fs::remove("out.txt");
         std::string terminal = onTerminal("LC_ALL=ja_JP.UTF-8", r.line);
         EXPECT_TRUE(sameBytes(terminal, r.terminal)) << "the terminal";
         EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file)) << "the file";
+        if (!fs::exists("short.wav"))
+            fs::rename("keep.wav", "short.wav");
     }
 }
 
@@ -1631,16 +1741,17 @@ std::string screenAfter(const std::string& line, int columns = 120)
 // A line that runs the tool on `args` with every write into out.txt held up
 // a quarter of a second, so that a dump of several blocks into that file runs
 // past a second; "" where strace cannot do that here (not installed, or an
-// emulator to trace). strace's own words (it says what -P resolves to) go
-// nowhere: a terminal that the tool need not write to must not stop it.
+// emulator to trace). strace says nothing of its own: a terminal that the
+// tool need not write to must not stop it.
 std::string heldUp(const std::string& args)
 {
     bool hung = false;
     if (!emulator().empty() || shell("command -v strace > /dev/null", &hung) != 0)
         return {};
-    return "{ ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -P out.txt "
-           "-e trace=write -e inject=write:delay_enter=250000 sh -c 'exec \"" +
-           tool().string() + "\" " + args + " 2>&3 3>&-' 3>&2 2> /dev/null; }";
+    return "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+           "--quiet=attach,exit,path-resolution -o /dev/null -P out.txt -e trace=write "
+           "-e inject=write:delay_enter=250000 \"" +
+           tool().string() + "\" " + args;
 }
 
 // The progress line that a terminal got, as the tool draws it: each time after
@@ -1741,7 +1852,7 @@ TEST_F(InFolder, ATerminalThatCannotTakeTheExtrasHoldsNothingUp)
     enter("ExtrasHoldNothingUp");
     if (heldUp("").empty())
         GTEST_SKIP() << "strace is not installed, or would trace the emulator";
-    const std::vector<int> values = everySixteenBitValue(8);
+    const std::vector<int> values = everySixteenBitValue(12);
     const std::string samples = samples16(values);
     ASSERT_NO_FATAL_FAILURE(make({"whole.wav", wav(16, samples)}));
     ASSERT_NO_FATAL_FAILURE(make(

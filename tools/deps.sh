@@ -52,17 +52,19 @@ if ((${#missing[@]})); then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The messages are tried on a terminal in Japanese locales and in an 8-bit
+# The messages are tried on a terminal in Japanese locales (UTF-8, EUC-JP and
+# Shift_JIS, which is not ASCII-compatible and made with -c) and in an 8-bit
 # one, and the Windows tests run in a Japanese one, where Wine's code page is
 # 932.
-for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP en_US.ISO-8859-1:ISO-8859-1; do
+for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP ja_JP.SJIS:SHIFT_JIS en_US.ISO-8859-1:ISO-8859-1; do
   name=${locale%%:*} charset=${locale#*:}
-  if ! locale -a | grep -qiE "^${name%%.*}\\.$(echo "$charset" | tr -d -)\$"; then
+  if ! locale -a | grep -qixE "${name%%.*}\\.($(echo "$charset" | tr -d -)|${name#*.})"; then
     if ((EUID != 0)); then
-      echo "missing: the $name locale; as root: localedef -i ${name%%.*} -f $charset $name" >&2
+      echo "missing: the $name locale; as root: localedef -c -i ${name%%.*} -f $charset $name" >&2
       exit 1
     fi
     echo "generating the $name locale"
-    localedef -i "${name%%.*}" -f "$charset" "$name"
+    # 1: made, with warnings (Shift_JIS is not a superset of ASCII).
+    localedef -c -i "${name%%.*}" -f "$charset" "$name" || (($? == 1))
   fi
 done

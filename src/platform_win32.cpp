@@ -408,12 +408,21 @@ bool wavOutputIsFileOrDevice()
 
 // A console has no background jobs to keep out, but a selection in it (with
 // QuickEdit, or Mark) holds every write until it ends: none is made then.
+// Wine exports GetConsoleSelectionInfo as a stub that ends the process, and
+// its console holds no write for a selection: there it is not asked.
 bool wavTerminalTakesExtras()
 {
+    if (!wavIsTerminal(WavStream::Err))
+        return false;
+    using SelectionInfo = BOOL(WINAPI*)(CONSOLE_SELECTION_INFO*);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") != nullptr)
+        return true;
+    auto selectionInfo = reinterpret_cast<SelectionInfo>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetConsoleSelectionInfo")));
     CONSOLE_SELECTION_INFO selection{};
-    return wavIsTerminal(WavStream::Err) &&
-           (!GetConsoleSelectionInfo(&selection) ||
-            (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS) == 0);
+    return selectionInfo == nullptr || !selectionInfo(&selection) ||
+           (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS) == 0;
 }
 
 // A line as wide as the console's buffer would wrap.

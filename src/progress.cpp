@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void wavProgressPut(WavProgress& progress, std::string_view line, std::size_t co
         out.append(std::min(progress.width, columns - 1) - line.size(), ' ');
     if (line.empty())
         out += '\r';
-    wavTerminalWrite(WavStream::Err, out);
+    wavTerminalWrite(WavStream::Err, wavTerminalAscii(out));
     progress.width = line.size();
 }
 

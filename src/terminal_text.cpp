@@ -39,6 +39,12 @@ bool wavTerminalForm(std::string_view before, std::string_view typed, std::strin
     return true;
 }
 
+std::string wavTerminalAscii(std::string_view ascii)
+{
+    std::wstring text(ascii.begin(), ascii.end());
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
+}
+
 #else
 
 #include <algorithm>
@@ -176,6 +182,11 @@ bool wavTerminalForm(std::string_view before, std::string_view typed, std::strin
     *form += wavShownName(typed, decoder, true);
     wavConvert(*form, after, encode.get());
     return true;
+}
+
+std::string wavTerminalAscii(std::string_view ascii)
+{
+    return std::string(ascii);
 }
 
 #endif

@@ -16,3 +16,7 @@
 // set is not known (on POSIX, a locale that is C, POSIX or not installed).
 bool wavTerminalForm(std::string_view before, std::string_view typed, std::string_view after,
                      std::string* form);
+
+// ASCII text as a write to the terminal takes it: the same bytes in every
+// terminal's set; on Windows, the UTF-16 units.
+std::string wavTerminalAscii(std::string_view ascii);

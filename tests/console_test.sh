@@ -7,7 +7,8 @@
 # and in order (the same as into a file), the messages as their Japanese text
 # with their reasons whatever the code page, every name as typed but for what
 # could drive the console, the status, a failed dump told on the console when
-# its lines go to a file, and the progress of a long dump, gone at the end.
+# its lines go to a file, and the progress of a long dump into a file, gone
+# at the end, and none through a pipe.
 # Redirected, a message keeps its code page 932 bytes.
 set -eu
 bin=$1
@@ -95,29 +96,39 @@ printf ' NULをオープンできません (通常のファイルではありま
 on_console "$tool NUL" > shown.txt
 same "a device, said so on the console" expected.txt shown.txt
 
-# A dump slowed past a second (its reader sleeps first; Wine's own start
-# takes a second of that) shows a line of its progress, and the screen keeps
-# nothing of it at the end: tmux shows the screen as a person sees it.
+# A dump into a file slowed past a second (strace holds up each write into
+# it) shows a line of its progress, and the screen keeps nothing of it at the
+# end: tmux shows the screen as a person sees it. Through a pipe, none.
 $wine "$bin/wavgen.exe" long.wav 16 1000000 > /dev/null
-on_console "$tool long.wav | { sleep 3; cat > /dev/null; }" > shown.txt
-if grep -q '%.*MB/s' shown.txt; then echo "ok: a progress line on the console"; else
-    echo "FAILED: no progress line on the console"; cat shown.txt; fail=1; fi
-if command -v tmux > /dev/null; then
-    server="tmux -L pelkorn-console-$$ -f /dev/null"
-    echo "$tool long.wav | { sleep 3; cat > /dev/null; }; echo END; sleep 60" > line.sh
-    $server -u new-session -d -x 100 -y 6 "sh line.sh"
-    for _ in $(seq 200); do
-        $server capture-pane -p > screen.txt
-        grep -q END screen.txt && break
-        sleep 0.1
-    done
-    $server kill-server
-    printf 'END\n' > expected.txt
-    grep -v '^$' screen.txt > shown.txt || true
-    same "nothing of the progress left on the screen" expected.txt shown.txt
+$wine "$bin/wavgen.exe" pipe.wav 16 400000 > /dev/null
+if command -v strace > /dev/null; then
+    held="strace -f --quiet=attach,exit,path-resolution -o /dev/null -P out.txt -e trace=write"
+    held="$held -e inject=write:delay_enter=300000 $tool long.wav > out.txt"
+    on_console "$held" > shown.txt
+    if grep -q '%.*MB/s' shown.txt; then echo "ok: a progress line on the console"; else
+        echo "FAILED: no progress line on the console"; cat shown.txt; fail=1; fi
+    if command -v tmux > /dev/null; then
+        server="tmux -L pelkorn-console-$$ -f /dev/null"
+        echo "$held; echo END; sleep 60" > line.sh
+        $server -u new-session -d -x 100 -y 6 "sh line.sh"
+        for _ in $(seq 300); do
+            $server capture-pane -p > screen.txt
+            grep -q END screen.txt && break
+            sleep 0.1
+        done
+        $server kill-server
+        printf 'END\n' > expected.txt
+        grep -v '^$' screen.txt > shown.txt || true
+        same "nothing of the progress left on the screen" expected.txt shown.txt
+    else
+        echo "skipped: the screen at the end (tmux is not installed)"
+    fi
 else
-    echo "skipped: the screen at the end (tmux is not installed)"
+    echo "skipped: the progress line (strace is not installed)"
 fi
+printf 'status=0\n' > expected.txt
+on_console "$tool pipe.wav | { sleep 3; cat > /dev/null; }" > shown.txt
+same "no progress line through a pipe" expected.txt shown.txt
 
 # Redirected, the bytes are code page 932's, with '?' for what it lacks.
 printf ' ??.wav' > expected.txt

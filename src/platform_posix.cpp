@@ -130,7 +130,7 @@ bool wavOpenThroughPath(const WavName& fileName, WavInput& input)
     }
     // The descriptor's own file, whatever the name leads to by now.
     char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path);
+    static_cast<void>(std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path));
     int fd = ::open(proc, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     int error = errno;
     ::close(path);

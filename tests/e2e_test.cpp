@@ -1773,7 +1773,7 @@ std::string afterProgress(const std::string& shown)
     // start nor done.
     bool onItsWay = false;
     for (std::size_t at = line; at < end; at = shown.find('\r', at + 1)) {
-        int percent = std::atoi(shown.c_str() + at + 1);
+        long percent = std::strtol(shown.c_str() + at + 1, nullptr, 10);
         onItsWay = onItsWay || (percent > 0 && percent < 100);
     }
     EXPECT_TRUE(onItsWay) << shown.substr(0, end + 5);

@@ -266,6 +266,9 @@ int shell(const std::string& line, bool* hung)
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);  // a group of its own, so that all of it can be killed
+        // Only the standard streams, whatever the test runner left open: a
+        // line may count on the descriptors it has.
+        ::closefrom(3);
         ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

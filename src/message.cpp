@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -54,48 +55,71 @@ std::string wavLines(std::string_view text)
     return out;
 }
 
-// Why, in words of one form: the reason's own with what it inserts, after
-// the words for a failed output where it is one.
-std::string wavWhyWords(const WavWhy& why, bool utf8)
+// The three forms of a text (texts.h).
+enum class WavForm { Captured, Japanese, English };
+
+std::string_view wavIn(WavForm form, std::string_view sjis, std::string_view utf8,
+                       std::string_view english)
 {
-    auto form = [utf8](WavWords words) { return utf8 ? words.utf8 : words.sjis; };
-    std::string words;
-    if (why.reason == WavReason::System)
-        words = wavFill(form(wavReasonWords(why.reason)), {wavSystemText(why.error)});
-    else
-        words = wavFill(form(wavReasonWords(why.reason)),
-                        {std::to_string(why.total), std::to_string(why.done)});
-    return why.output ? wavFill(form(wavOutputFailedWords()), {words}) : words;
+    return form == WavForm::Captured ? sjis : form == WavForm::Japanese ? utf8 : english;
 }
 
-// A message's text for a person: the reason, where there is one, in
-// parentheses before its closing full stop.
-std::string wavForPerson(std::string_view text, const WavWhy& why, bool utf8)
+// Why, in words of one form: the reason's own with what it inserts, after
+// the words for a failed output where it is one.
+std::string wavWhyWords(const WavWhy& why, WavForm form)
 {
-    if (why.reason == WavReason::None || !text.ends_with(".\n"))
-        return std::string(text);
-    std::string out(text.substr(0, text.size() - 2));
+    auto in = [form](WavWords words) { return wavIn(form, words.sjis, words.utf8, words.english); };
+    const std::string_view words = in(wavReasonWords(why.reason));
+    std::string said;
+    if (why.reason == WavReason::System) {
+        said = wavFill(words, {wavSystemText(why.error, form == WavForm::Japanese)});
+    } else if (why.reason == WavReason::DataPlaceholder) {
+        char size[16];
+        static_cast<void>(std::snprintf(size, sizeof size, "0x%08llX",
+                                        static_cast<unsigned long long>(why.total)));
+        said = wavFill(words, {size, std::to_string(why.done)});
+    } else {
+        said = wavFill(words, {std::to_string(why.total), std::to_string(why.done)});
+    }
+    return why.output ? wavFill(in(wavOutputFailedWords()), {said}) : said;
+}
+
+// A message's text for a person: in Japanese, the reason, where there is
+// one, in parentheses before its closing full stop; in English, after a
+// colon, as the system's own tools say it.
+std::string wavForPerson(const WavText& text, const WavWhy& why, WavForm form)
+{
+    if (form == WavForm::English) {
+        std::string out(text.english);
+        if (why.reason != WavReason::None) {
+            out += ": ";
+            out += wavWhyWords(why, form);
+        }
+        return out + "\n";
+    }
+    std::string_view said = wavIn(form, text.sjis, text.utf8, text.english);
+    if (why.reason == WavReason::None || !said.ends_with(".\n"))
+        return std::string(said);
+    std::string out(said.substr(0, said.size() - 2));
     out += " (";
-    out += wavWhyWords(why, utf8);
+    out += wavWhyWords(why, form);
     out += ").\n";
     return out;
 }
 
-// Shows a message on a terminal: in the terminal's own form, or where its
-// set is not known, as the Shift_JIS bytes with the name in ASCII.
+// Shows a message on a terminal, in the person's language and the
+// terminal's own form; where the terminal's set is not known, the English
+// in ASCII, with the name's bytes past ASCII in octal.
 void wavShowOnTerminal(WavStream stream, const WavText& text, std::string_view typed,
                        const WavWhy& why)
 {
-    const std::string utf8 = wavForPerson(text.utf8, why, true);
-    auto [before, after] = wavSplit(utf8);
+    const bool japanese = wavPersonReadsJapanese();
+    const std::string said =
+        wavForPerson(text, why, japanese ? WavForm::Japanese : WavForm::English);
+    auto [before, after] = wavSplit(said);
     std::string form;
-    if (!wavTerminalForm(wavLines(before), typed, wavLines(after), &form)) {
-        const std::string sjis = wavForPerson(text.sjis, why, false);
-        auto [sjisBefore, sjisAfter] = wavSplit(sjis);
-        form = wavLines(sjisBefore);
-        form += wavShownAscii(typed);
-        form += wavLines(sjisAfter);
-    }
+    if (!wavTerminalForm(wavLines(before), typed, wavLines(after), &form))
+        form = wavTerminalAscii(wavLines(before) + wavShownAscii(typed) + wavLines(after));
     wavTerminalWrite(stream, form);
 }
 
@@ -146,7 +170,7 @@ void wavSayWith(WavMessage message, std::span<const WavFileId> inputs, std::stri
     if (!wavReaches(inputs, text.stream)) {
         if (wavIsTerminal(text.stream))
             wavShowOnTerminal(text.stream, text, typed, why);
-        else
+        else if (!text.personOnly)
             outputFailed = wavWriteCaptured(text.stream, text, captured) == WavOutcome::Failed;
     }
     if (text.stream == WavStream::Out)
@@ -160,10 +184,11 @@ void wavSay(WavMessage message, std::span<const WavFileId> inputs)
     wavSayWith(message, inputs, {}, {}, {});
 }
 
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number)
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number,
+            const WavWhy& why)
 {
     std::string digits = std::to_string(number);
-    wavSayWith(message, inputs, digits, digits, {});
+    wavSayWith(message, inputs, digits, digits, why);
 }
 
 void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName& name,

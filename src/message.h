@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Where a message goes, and in what form (texts.h has the texts). Programs,
 // scripts and logs that capture a stream get the Shift_JIS bytes, always the
-// same. A person at a terminal or a console gets the same text in the
-// terminal's own encoding, with the reason for a failure, and is told of a
-// failed dump even when its lines go to a file.
+// same. A person at a terminal or a console gets the text in the person's
+// language and the terminal's own encoding, with the reason for a failure,
+// is told of a failed dump even when its lines go to a file, and is told
+// what the captured messages cannot say.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,10 @@
 #include "texts.h"
 
 // Writes a message to its stream in one write, in the form that the stream's
-// reader needs, "\n" ending its lines the platform's way; `why`, where given,
-// goes only to a person. `inputs` are the files that no message may reach:
+// reader needs, "\n" ending its lines the platform's way: a person at a
+// terminal reads it in the person's language (terminal_text.h), with `why`,
+// where given; a file, pipe or socket gets the Shift_JIS bytes, and nothing
+// of a message for a person only. `inputs` are the files that no message may reach:
 // the input, once anything is known of it, and any other file its name has
 // led to. A message whose stream may write into one of them is not written
 // there at all.
@@ -28,7 +31,8 @@
 // instead, in the form that files get, if it is a file, pipe or socket.
 // Nothing more is done about a failed write: the exit status tells it.
 void wavSay(WavMessage message, std::span<const WavFileId> inputs);
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number);
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number,
+            const WavWhy& why);
 void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName& name,
             const WavWhy& why);
 void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavWhy& why);

@@ -131,8 +131,10 @@ int wavStandardOutputClose(WavWhy* why);
 // Windows): a reason of the tool's own where it has one.
 WavWhy wavWhyOf(int error);
 
-// The system's own words for its error code, as UTF-8.
-std::string wavSystemText(int error);
+// The system's own words for its error code, as UTF-8: in Japanese where
+// `japanese` asks for it and the system has its words in Japanese, in English
+// otherwise.
+std::string wavSystemText(int error, bool japanese);
 
 // Whether a person reads the stream: a terminal, or a console on Windows.
 bool wavIsTerminal(WavStream stream);

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -339,10 +341,19 @@ WavWhy wavWhyOf(int error)
     return {wavReasonOf(error), error};
 }
 
-// In the C locale, which the tool never leaves: the C library's English.
-std::string wavSystemText(int error)
+// The C library's Japanese comes from a locale object of its own, which
+// writes its words in UTF-8; the process stays in the C locale, whose words
+// are the C library's English. Without the Japanese locale, English.
+std::string wavSystemText(int error, bool japanese)
 {
-    return std::generic_category().message(error);
+    locale_t locale = japanese ? ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8",
+                                             static_cast<locale_t>(nullptr))
+                               : static_cast<locale_t>(nullptr);
+    if (locale == static_cast<locale_t>(nullptr))
+        return std::generic_category().message(error);
+    std::string words = ::strerror_l(error, locale);
+    ::freelocale(locale);
+    return words;
 }
 
 bool wavIsTerminal(WavStream stream)

@@ -369,14 +369,23 @@ WavWhy wavWhyOf(int error)
     return {reason, error};
 }
 
-// In the language of the user's Windows, without the full stop and line end
-// that it ends with: the message puts its own.
-std::string wavSystemText(int error)
+// In the language asked for where the system has its words in it, then in
+// English, then in whatever language it has; without the full stop and line
+// end that they end with: the message puts its own.
+std::string wavSystemText(int error, bool japanese)
 {
     wchar_t* text = nullptr;
-    DWORD size = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD size = 0;
+    for (LANGID language : {japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
+                                     : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                            MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), LANGID{0}}) {
+        size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                  FORMAT_MESSAGE_IGNORE_INSERTS,
+                              nullptr, static_cast<DWORD>(error), language,
+                              reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        if (size > 0)
+            break;
+    }
     std::wstring words = size > 0 ? std::wstring(text, size) : L"error " + std::to_wstring(error);
     LocalFree(text);
     while (!words.empty() &&

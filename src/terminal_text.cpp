@@ -39,6 +39,11 @@ bool wavTerminalForm(std::string_view before, std::string_view typed, std::strin
     return true;
 }
 
+bool wavPersonReadsJapanese()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
 std::string wavTerminalAscii(std::string_view ascii)
 {
     std::wstring text(ascii.begin(), ascii.end());
@@ -51,6 +56,7 @@ std::string wavTerminalAscii(std::string_view ascii)
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <type_traits>
 
@@ -78,6 +84,18 @@ bool wavSameSet(std::string_view a, std::string_view b)
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// The first of the variables that is set and not empty, or null: how the C
+// library finds the locale of a category.
+const char* wavFirstSet(std::initializer_list<const char*> variables)
+{
+    for (const char* variable : variables) {
+        const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): none is set
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return nullptr;
+}
+
 // The character set that a person's terminal reads, as the C library would
 // take it: from the first of LC_ALL, LC_CTYPE and LANG that is set and not
 // empty. A name whose character set is UTF-8 is taken at its word, whether or
@@ -87,13 +105,7 @@ bool wavSameSet(std::string_view a, std::string_view b)
 // bytes.
 std::string wavTerminalCodeset()
 {
-    const char* value = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): no thread sets any
-        if (value != nullptr && *value != '\0')
-            break;
-        value = nullptr;
-    }
+    const char* value = wavFirstSet({"LC_ALL", "LC_CTYPE", "LANG"});
     if (value == nullptr)
         return {};
     // language_TERRITORY.set@modifier, or the set alone.
@@ -162,7 +174,36 @@ WavDecoded wavDecodeWith(iconv_t decode, std::string_view bytes)
     return {0, false, 0};
 }
 
+// The language of a locale's name: language_TERRITORY.set@modifier.
+std::string_view wavLanguageOf(std::string_view name)
+{
+    return name.substr(0, name.find_first_of("_.@"));
+}
+
 }  // namespace
+
+// The locale for messages names the language, unless LANGUAGE lists one
+// first; a language the tool has no text in is passed over, as gettext
+// passes over one it has no catalog for. English is the tool's own text.
+bool wavPersonReadsJapanese()
+{
+    const char* messages = wavFirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    std::string_view language = wavLanguageOf(messages != nullptr ? messages : "C");
+    if (language == "C" || language == "POSIX")
+        return false;
+    bool japanese = language == "ja";
+    const char* list = std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): no thread sets any
+    for (std::string_view rest = list != nullptr ? list : ""; !rest.empty();) {
+        std::size_t colon = rest.find(':');
+        std::string_view entry = wavLanguageOf(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (entry == "ja" || entry == "en" || entry == "C") {
+            japanese = entry == "ja";
+            break;
+        }
+    }
+    return japanese && !wavTerminalCodeset().empty();
+}
 
 // The locale's variables are read, and the converters opened, only when a
 // text goes to a terminal, and only for that text.

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
-// A text as a person reads it on a terminal or a console: in the terminal's
-// own form, with a file name shown as shown_name.h has it. On POSIX the
-// character set is the one that the locale's variables name, converted with
-// iconv(3) without touching the process's own locale; a Windows console
-// takes UTF-16 whatever its code page.
+// A text as a person reads it on a terminal or a console: in the person's
+// language, in the terminal's own form, with a file name shown as
+// shown_name.h has it. On POSIX the language and the character set are the
+// ones that the locale's variables name, read without touching the process's
+// own locale, and the text is converted with iconv(3); on Windows the
+// language is the user's interface language, and a console takes UTF-16
+// whatever its code page.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+// Whether the person reads Japanese: the language chosen as gettext chooses
+// it is Japanese (LANGUAGE, a list, unless the locale for messages is C or
+// POSIX; then LC_ALL, LC_MESSAGES, LANG), and the terminal's character set is
+// known; on Windows, the user's interface language is Japanese. Anyone else
+// reads English, which is ASCII and reads the same in every set.
+bool wavPersonReadsJapanese();
 
 // The bytes of `before`, the name `typed`, then `after` (the two texts UTF-8,
 // their lines ended the platform's way), as a write to the terminal takes

@@ -12,7 +12,8 @@ struct Entry {
 };
 
 // The Shift_JIS bytes are escapes, each run closed before a plain character;
-// the UTF-8 text below them is what they say. (Kept as written: a formatter
+// the UTF-8 text below them is what they say, and the English after it says
+// the same to a reader of English. (Kept as written: a formatter
 // would put each literal on a line of its own.)
 // clang-format off
 constexpr Entry kMessages[] = {
@@ -26,35 +27,74 @@ constexpr Entry kMessages[] = {
      "wav ファイルをテキストでダンプします.\n"
      "引数に <入力ファイル名> を指定してください.\n"
      "\n"
-     "例 : pelkorn  in.wav\n"}},
+     "例 : pelkorn  in.wav\n",
+     "usage: pelkorn FILE.wav\n"
+     "Dumps the samples of a WAV file as text, two values a line."}},
     {WavMessage::CannotOpen, {WavStream::Err,
      " %s" "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
-     " %sをオープンできません.\n"}},
+     " %sをオープンできません.\n",
+     "pelkorn: cannot open '%s'"}},
     {WavMessage::ReadFailed, {WavStream::Err,
      " %s " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
-     " %s で読み込み失敗.\n"}},
+     " %s で読み込み失敗.\n",
+     "pelkorn: read failed at byte %s"}},
     {WavMessage::NotRiff, {WavStream::Err,
      "'RIFF' " "\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5\x82\xc8\x82\xa2" ".\n",
-     "'RIFF' フォーマットでない.\n"}},
+     "'RIFF' フォーマットでない.\n",
+     "pelkorn: not a RIFF file"}},
     {WavMessage::NoWave, {WavStream::Err,
      "'WAVE' " "\x82\xaa\x96\xb3\x82\xa2" ".\n",
-     "'WAVE' が無い.\n"}},
+     "'WAVE' が無い.\n",
+     "pelkorn: not a WAVE file"}},
     {WavMessage::NoFmt, {WavStream::Err,
      "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
-     "'fmt ' チャンクが無い.\n"}},
+     "'fmt ' チャンクが無い.\n",
+     "pelkorn: no 'fmt ' chunk before the 'data' chunk"}},
     {WavMessage::NoData, {WavStream::Err,
      "'data' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
-     "'data' チャンクが無い.\n"}},
+     "'data' チャンクが無い.\n",
+     "pelkorn: no 'data' chunk"}},
     {WavMessage::OutputIsInput, {WavStream::Err,
      "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc6\x8f\x6f\x97\xcd\x83\x74\x83\x40"
      "\x83\x43\x83\x8b\x82\xaa\x93\xaf\x82\xb6\x82\xc5\x82\xb7" ".\n",
-     "入力ファイルと出力ファイルが同じです.\n"}},
+     "入力ファイルと出力ファイルが同じです.\n",
+     "pelkorn: the input file is the output file"}},
     {WavMessage::DumpCannotOpen, {WavStream::Out,
      "%s " "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
-     "%s をオープンできません.\n"}},
+     "%s をオープンできません.\n",
+     "pelkorn: cannot open '%s'"}},
     {WavMessage::DumpFailed, {WavStream::Out,
      "wavDataWrite" "\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n",
-     "wavDataWriteでエラー発生.\n"}},
+     "wavDataWriteでエラー発生.\n",
+     "pelkorn: the dump failed"}},
+    {WavMessage::FmtShort, {WavStream::Err,
+     "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xcc\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67"
+     "\x83\x75\x83\x8d\x83\x62\x83\x4e" " (16 " "\x83\x6f\x83\x43\x83\x67" ") "
+     "\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7" ".\n",
+     "'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n",
+     "pelkorn: the 'fmt ' chunk's 16-byte format block is cut short", true}},
+    {WavMessage::WidthWords, {WavStream::Err,
+     "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
+     " %s " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
+     "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
+     "\x82\xf0" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xb8\x82\xc2\x8b\xe6\x90\xd8\x82\xc1\x82\xbd\x92\x6c"
+     "\x82\xc5\x82\xb7\x81\x42\x90\xe6\x82\xc9" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xc9\x95\xcf\x8a\xb7"
+     "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" " (README " "\x82\xf0\x8e\x51\x8f\xc6" ").\n",
+     "このファイルは 1 サンプル %s ビットです。各行の値はサンプルではなく、データを 16 ビットずつ"
+     "区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+     "pelkorn: the file has %s bits a sample; the values are its data read as 16-bit words, "
+     "not its samples: convert it to 16 bits first (see the README)", true}},
+    {WavMessage::WidthBytes, {WavStream::Err,
+     "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
+     " %s " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
+     "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
+     "\x82\xf0" " 1 " "\x83\x6f\x83\x43\x83\x67\x82\xb8\x82\xc2\x8b\xe6\x90\xd8\x82\xc1\x82\xbd\x92\x6c"
+     "\x82\xc5\x82\xb7\x81\x42\x90\xe6\x82\xc9" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xc9\x95\xcf\x8a\xb7"
+     "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" " (README " "\x82\xf0\x8e\x51\x8f\xc6" ").\n",
+     "このファイルは 1 サンプル %s ビットです。各行の値はサンプルではなく、データを 1 バイトずつ"
+     "区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+     "pelkorn: the file has %s bits a sample; the values are its data read as bytes, not its "
+     "samples: convert it to 16 bits first (see the README)", true}},
 };
 // clang-format on
 
@@ -67,80 +107,119 @@ struct ReasonEntry {
 // forms.
 // clang-format off
 constexpr ReasonEntry kReasons[] = {
-    {WavReason::None, {"", ""}},
+    {WavReason::None, {"", "", ""}},
     {WavReason::NoSuchFile, {
      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9"
      "\x82\xf1",
-     "ファイルが見つかりません"}},
+     "ファイルが見つかりません",
+     "No such file or directory"}},
     {WavReason::NotADirectory, {
      "\x83\x70\x83\x58\x82\xcc\x93\x72\x92\x86\x82\xaa\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67"
      "\x83\x8a\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
-     "パスの途中がディレクトリではありません"}},
+     "パスの途中がディレクトリではありません",
+     "Not a directory"}},
     {WavReason::Permission, {
      "\x83\x41\x83\x4e\x83\x5a\x83\x58\x8c\xa0\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
-     "アクセス権がありません"}},
+     "アクセス権がありません",
+     "Permission denied"}},
     {WavReason::Directory, {
      "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7",
-     "ディレクトリです"}},
+     "ディレクトリです",
+     "Is a directory"}},
     {WavReason::NotRegular, {
      "\x92\xca\x8f\xed\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8"
      "\x82\xdc\x82\xb9\x82\xf1",
-     "通常のファイルではありません"}},
+     "通常のファイルではありません",
+     "Not a regular file"}},
     {WavReason::NameTooLong, {
      "\x96\xbc\x91\x4f\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7",
-     "名前が長すぎます"}},
+     "名前が長すぎます",
+     "File name too long"}},
     {WavReason::TooManyLinks, {
      "\x83\x56\x83\x93\x83\x7b\x83\x8a\x83\x62\x83\x4e\x83\x8a\x83\x93\x83\x4e\x82\xcc\x8a\x4b"
      "\x91\x77\x82\xaa\x90\x5b\x82\xb7\x82\xac\x82\xdc\x82\xb7",
-     "シンボリックリンクの階層が深すぎます"}},
+     "シンボリックリンクの階層が深すぎます",
+     "Too many levels of symbolic links"}},
     {WavReason::InUse, {
      "\x82\xd9\x82\xa9\x82\xcc\x83\x76\x83\x8d\x83\x5a\x83\x58\x82\xaa\x8e\x67\x97\x70\x92\x86"
      "\x82\xc5\x82\xb7",
-     "ほかのプロセスが使用中です"}},
+     "ほかのプロセスが使用中です",
+     "In use by another process"}},
     {WavReason::Replaced, {
      "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xf0\x93\xc7\x82\xf1\x82\xbe\x8c\xe3\x82\xc9\x95\xca"
      "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x92\x75\x82\xab\x8a\xb7\x82\xa6\x82\xe7"
      "\x82\xea\x82\xdc\x82\xb5\x82\xbd",
-     "ヘッダーを読んだ後に別のファイルに置き換えられました"}},
+     "ヘッダーを読んだ後に別のファイルに置き換えられました",
+     "Replaced by another file since its header was read"}},
     {WavReason::Io, {
      "I/O " "\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-     "I/O エラーが発生しました"}},
+     "I/O エラーが発生しました",
+     "Input/output error"}},
     {WavReason::DiskFull, {
      "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xc9\x8b\xf3\x82\xab\x82\xaa\x82\xa0\x82\xe8\x82\xdc"
      "\x82\xb9\x82\xf1",
-     "ディスクに空きがありません"}},
+     "ディスクに空きがありません",
+     "No space left on device"}},
     {WavReason::FileTooLarge, {
      "\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x54\x83\x43\x83\x59\x82\xcc\x8f\xe3\x8c\xc0\x82\xf0"
      "\x92\xb4\x82\xa6\x82\xdc\x82\xb5\x82\xbd",
-     "ファイルサイズの上限を超えました"}},
+     "ファイルサイズの上限を超えました",
+     "File too large"}},
     {WavReason::Quota, {
      "\x83\x66\x83\x42\x83\x58\x83\x4e\x83\x4e\x83\x48\x81\x5b\x83\x5e\x82\xf0\x92\xb4\x82\xa6"
      "\x82\xdc\x82\xb5\x82\xbd",
-     "ディスククォータを超えました"}},
+     "ディスククォータを超えました",
+     "Disk quota exceeded"}},
     {WavReason::OutputClosed, {
      "\x8f\x6f\x97\xcd\x90\xe6\x82\xaa\x95\xc2\x82\xb6\x82\xe7\x82\xea\x82\xc4\x82\xa2\x82\xdc"
      "\x82\xb7",
-     "出力先が閉じられています"}},
+     "出力先が閉じられています",
+     "Standard output is closed"}},
     {WavReason::NoMemory, {
      "\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
-     "メモリーが足りません"}},
+     "メモリーが足りません",
+     "Out of memory"}},
     {WavReason::DataShort, {
      "\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4"
      "\x82\xa2\x82\xdc\x82\xb7" ": %s " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %s "
      "\x8d\x73\x82\xf0\x8f\x6f\x97\xcd\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-     "データが途中で終わっています: %s 行のうち %s 行を出力しました"}},
+     "データが途中で終わっています: %s 行のうち %s 行を出力しました",
+     "the data ends early: %s lines declared, %s written"}},
     {WavReason::DataShortUnread, {
      "\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4"
      "\x82\xa2\x82\xdc\x82\xb7" ": %s " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %s "
      "\x8d\x73\x95\xaa\x82\xb5\x82\xa9\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
-     "データが途中で終わっています: %s 行のうち %s 行分しかありません"}},
-    {WavReason::System, {"%s", "%s"}},
+     "データが途中で終わっています: %s 行のうち %s 行分しかありません",
+     "the data ends early: %s lines declared, %s in the file"}},
+    {WavReason::DataPlaceholder, {
+     "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xcc\x83\x66\x81\x5b\x83\x5e\x83\x54\x83\x43\x83\x59\x82\xaa"
+     "\x89\xbc\x82\xcc\x92\x6c" " (%s) " "\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7\x81\x42\x83\x70\x83\x43"
+     "\x83\x76\x82\xc9\x8f\x91\x82\xab\x8f\x6f\x82\xb7\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xaa"
+     "\x8e\x63\x82\xb7\x92\x6c\x82\xc5\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x82\xa0\x82\xe9"
+     " %s " "\x8d\x73\x82\xcd\x82\xb7\x82\xd7\x82\xc4\x8f\x6f\x97\xcd\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+     "ヘッダーのデータサイズが仮の値 (%s) のままです。パイプに書き出すプログラムが残す値で、"
+     "ファイルにある %s 行はすべて出力しました",
+     "the header's data size (%s) is a placeholder that programs writing through a pipe "
+     "leave; all %s lines in the file were written"}},
+    {WavReason::HeaderShort, {
+     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa" " 12 " "\x83\x6f\x83\x43\x83\x67\x82\xcc" " RIFF "
+     "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xe6\x82\xe8\x92\x5a\x82\xa2\x82\xc5\x82\xb7",
+     "ファイルが 12 バイトの RIFF ヘッダーより短いです",
+     "the file is shorter than its 12-byte RIFF header"}},
+    {WavReason::NoOptions, {
+     "pelkorn " "\x82\xc9\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9"
+     "\x82\xf1\x81\x42\x88\xf8\x90\x94\x82\xc8\x82\xb5\x82\xc5\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x82\xc6"
+     "\x8e\x67\x82\xa2\x95\xfb\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7",
+     "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
+     "pelkorn takes no options; run it with no argument for its usage"}},
+    {WavReason::System, {"%s", "%s", "%s"}},
 };
 
 // Put before the reason where the output failed.
 constexpr WavWords kOutputFailed = {
     "\x8f\x6f\x97\xcd\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1" ": %s",
-    "出力に書き込めません: %s"};
+    "出力に書き込めません: %s",
+    "cannot write the output: %s"};
 // clang-format on
 
 constexpr bool wavInOrder()
@@ -151,7 +230,7 @@ constexpr bool wavInOrder()
     for (std::size_t i = 0; i < std::size(kReasons); ++i)
         if (static_cast<std::size_t>(kReasons[i].reason) != i)
             return false;
-    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::DumpFailed) + 1 &&
+    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::WidthBytes) + 1 &&
            std::size(kReasons) == static_cast<std::size_t>(WavReason::System) + 1;
 }
 static_assert(wavInOrder(), "one entry per message and per reason, in the enumerations' order");

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Every text the tool says, each in its two forms: the Shift_JIS bytes that
-// programs, scripts and logs capture, always the same, and the UTF-8 text
-// that a person at a terminal is shown, converted to the terminal's set.
+// Every text the tool says, each in its three forms: the Shift_JIS bytes that
+// programs, scripts and logs capture, always the same; the Japanese text, as
+// UTF-8, that a person at a terminal reads where the person's language is
+// Japanese, converted to the terminal's set; and the English text, in ASCII,
+// that a person reads in any other language (C and POSIX included).
 #pragma once
 
 #include <string_view>
@@ -19,24 +21,33 @@ enum class WavMessage {
     NoData,
     OutputIsInput,   // standard output is the input file itself
     DumpCannotOpen,  // the name no longer leads to the file the scan read
-    DumpFailed,      // the last
+    DumpFailed,
+    // For a person only: nothing captured says them.
+    FmtShort,     // the format block is cut short
+    WidthWords,   // the lines are 16-bit words of wider (or narrower) samples
+    WidthBytes,   // the lines are bytes of 9 to 15-bit samples
 };
 
 // A message's text, and the stream it belongs on. "%s" stands for the file
-// name or the number that the message inserts.
+// name or the number that the message inserts. The English text has no
+// full stop or line end of its own after its last line: a reason follows it
+// after a colon.
 struct WavText {
     WavStream stream;
     std::string_view sjis;
     std::string_view utf8;
+    std::string_view english;
+    bool personOnly = false;  // shown on a terminal, never written elsewhere
 };
 
 WavText wavMessageText(WavMessage message);
 
 // A reason's words, "%s" standing for what they insert: the numbers of
-// lines, or the system's own words.
+// lines, the data size, or the system's own words.
 struct WavWords {
     std::string_view sjis;
     std::string_view utf8;
+    std::string_view english;
 };
 
 WavWords wavReasonWords(WavReason reason);

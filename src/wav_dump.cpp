@@ -141,12 +141,22 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
         wavSay(WavMessage::DumpCannotOpen, inputs, fileName, why);
         return -1;
     }
+    // Only 8 and 16 bits a sample print samples: a person is told so first,
+    // where the terminal takes it now.
+    if (bitsPerSample != 8 && bitsPerSample != 16 && wavTerminalTakesExtras())
+        wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, inputs,
+               bitsPerSample, {});
     // The data is read a block at a time straight into the dump's own
     // buffer; stdio's buffer would only split each read in two. The seek
     // that follows sets the position, whatever the scan left buffered.
     std::FILE* file = input.file.get();
     static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
     if (wavDataWrite(file, dataOffset, dataSize, bytesPerSample, &why) != 0) {
+        // Writers that cannot seek back (through a pipe) leave a size they
+        // could not know: 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (SoX).
+        if (why.reason == WavReason::DataShort && !why.output &&
+            (dataSize == 0xFFFFFFFFu || dataSize == 0x7FFFF000u))
+            why = {WavReason::DataPlaceholder, 0, why.done, dataSize};
         wavSay(WavMessage::DumpFailed, inputs, why);
         return -1;
     }

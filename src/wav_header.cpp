@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Header scan: checks the RIFF/WAVE marks and walks the chunks to the bits per
 // sample of "fmt " and the position and size of "data".
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,7 +59,12 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
     WavInput opened = wavOpen(fileName);
     const std::span<const WavFileId> fileId(&opened.id, opened.idKnown ? 1 : 0);
     if (!opened.file) {
-        wavSay(WavMessage::CannotOpen, fileId, fileName, opened.why);
+        // A name that leads nowhere and starts with '-' was meant as an
+        // option; the tool has none.
+        WavWhy why = opened.why;
+        if (why.reason == WavReason::NoSuchFile && fileName.typed.starts_with('-'))
+            why.reason = WavReason::NoOptions;
+        wavSay(WavMessage::CannotOpen, fileId, fileName, why);
         return -1;
     }
     std::FILE* f = opened.file.get();
@@ -72,7 +78,8 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
-        wavSay(WavMessage::ReadFailed, fileId, wavTell(f));
+        WavWhy why = std::ferror(f) != 0 ? wavWhyOf(errno) : WavWhy{WavReason::HeaderShort};
+        wavSay(WavMessage::ReadFailed, fileId, wavTell(f), why);
         return -1;
     }
     if (!isId(riff, "RIFF")) {
@@ -114,8 +121,10 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         if (isId(chunk, "fmt ")) {
             // The block is 16 bytes whatever the chunk declares.
             unsigned char block[16];
-            if (wavFmtRead(f, block) != 0)
+            if (wavFmtRead(f, block) != 0) {
+                wavSay(WavMessage::FmtShort, fileId);  // for a person only
                 return -1;
+            }
             *bitsPerSample = le16(block + 14);
             fmtSeen = true;
             at = body + static_cast<std::int64_t>(sizeof block);

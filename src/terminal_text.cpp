@@ -192,7 +192,8 @@ bool wavPersonReadsJapanese()
     if (language == "C" || language == "POSIX")
         return false;
     bool japanese = language == "ja";
-    const char* list = std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): no thread sets any
+    const char* list =
+        std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): no thread sets any
     for (std::string_view rest = list != nullptr ? list : ""; !rest.empty();) {
         std::size_t colon = rest.find(':');
         std::string_view entry = wavLanguageOf(rest.substr(0, colon));

@@ -23,9 +23,9 @@ enum class WavMessage {
     DumpCannotOpen,  // the name no longer leads to the file the scan read
     DumpFailed,
     // For a person only: nothing captured says them.
-    FmtShort,     // the format block is cut short
-    WidthWords,   // the lines are 16-bit words of wider (or narrower) samples
-    WidthBytes,   // the lines are bytes of 9 to 15-bit samples
+    FmtShort,    // the format block is cut short
+    WidthWords,  // the lines are 16-bit words of wider (or narrower) samples
+    WidthBytes,  // the lines are bytes of 9 to 15-bit samples
 };
 
 // A message's text, and the stream it belongs on. "%s" stands for the file

@@ -1229,7 +1229,7 @@ std::string onTerminal(const std::string& environment, const std::string& line,
         return {};
     }
     std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): one thread
-    std::string command = "unset LC_ALL LC_CTYPE LANG; " +
+    std::string command = "unset LANGUAGE LC_ALL LC_CTYPE LC_MESSAGES LANG; " +
                           (environment.empty() ? "" : "export " + environment + "; ") + line;
     // Held open until the line has the terminal, so that Ctrl-S is read.
     int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
@@ -1338,6 +1338,24 @@ std::string withWhy(const std::string& message, const std::string& why)
     return why.empty() ? message : message.substr(0, message.size() - 2) + " (" + why + ").\n";
 }
 
+// A message in its Japanese and English texts, each with its reason ("" for
+// none), "%s" where the name goes.
+struct Said {
+    std::string japanese;
+    std::string japaneseWhy;
+    std::string english;
+    std::string englishWhy;
+};
+
+// The message as a person reads it, in UTF-8: in Japanese the reason in
+// parentheses before its full stop, in English after a colon.
+std::string toPerson(const Said& said, bool japanese)
+{
+    if (japanese)
+        return withWhy(said.japanese, said.japaneseWhy);
+    return said.english + (said.englishWhy.empty() ? "" : ": " + said.englishWhy) + "\n";
+}
+
 // Each byte in octal, as the tool shows what must not reach a terminal raw.
 std::string octal(const std::string& bytes)
 {
@@ -1372,45 +1390,69 @@ std::string argument(const std::string& bytes)
 }
 
 // The settings of the locale's variables that decide how a terminal is
-// written to, and the character set that it then gets ("" for the Shift_JIS
-// text and names in ASCII).
+// written to: the character set that it then gets ("" where it is not known),
+// and whether the person reads Japanese there (English otherwise, and always
+// where the set is not known).
 struct Environment {
     std::string variables;
     std::string charset;
+    bool japanese;
     const char* locale = nullptr;  // where given, the set holds only if the C library finds it
 };
 
+constexpr bool J = true, E = false;
+
 const Environment kEnvironments[] = {
-    {"LC_ALL=ja_JP.UTF-8", "UTF-8"},
-    {"LC_ALL=C.UTF-8", "UTF-8"},
-    {"LANG=en_US.UTF-8", "UTF-8"},  // not generated here
-    {"LANG=en_US.utf8", "UTF-8"},   // the set as the C library spells it, not generated
-    {"LC_CTYPE=UTF-8", "UTF-8"},    // what macOS terminals send over ssh
-    {"LC_CTYPE=UTF8", "UTF-8"},
-    {"LC_ALL=C.UTF-8 LANG=C", "UTF-8"},
-    {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "UTF-8"},
-    {"LC_ALL= LANG=ja_JP.UTF-8", "UTF-8"},  // set but empty: as if unset
-    {"LC_ALL=ja_JP.UTF-8@modifier", "UTF-8"},
-    {"LC_ALL=ja_JP.eucJP", "EUC-JP"},
+    {"LC_ALL=ja_JP.UTF-8", "UTF-8", J},
+    {"LC_ALL=C.UTF-8", "UTF-8", E},
+    {"LANG=en_US.UTF-8", "UTF-8", E},  // not generated here
+    {"LANG=en_US.utf8", "UTF-8", E},   // the set as the C library spells it, not generated
+    {"LANG=de_DE.UTF-8", "UTF-8", E},  // a language the tool has no text in
+    {"LC_CTYPE=UTF-8", "UTF-8", E},    // what macOS terminals send over ssh
+    {"LC_CTYPE=UTF8", "UTF-8", E},
+    {"LC_ALL=C.UTF-8 LANG=C", "UTF-8", E},
+    {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "UTF-8", E},
+    {"LC_ALL= LANG=ja_JP.UTF-8", "UTF-8", J},  // set but empty: as if unset
+    {"LC_ALL=ja_JP.UTF-8@modifier", "UTF-8", J},
+    {"LC_ALL=ja_JP.eucJP", "EUC-JP", J},
+    {"LC_ALL=ja_JP.eucJP LC_CTYPE=ja_JP.UTF-8", "EUC-JP", J},
     // A backslash is the byte 0x5C here too, though the set reads it as a
     // yen sign.
-    {"LC_ALL=ja_JP.SJIS", "SHIFT_JIS"},
-    {"LC_ALL=en_US.ISO-8859-1", "ISO-8859-1"},
-    {"LC_ALL=C", ""},
-    {"LC_ALL=POSIX", ""},
-    {"", ""},  // none set, as in containers, cron and env -i
-    {"LC_ALL=C LANG=ja_JP.UTF-8", ""},
-    {"LANG=xx_YY.eucJP", ""},  // not installed
+    {"LC_ALL=ja_JP.SJIS", "SHIFT_JIS", J},
+    {"LC_ALL=en_US.ISO-8859-1", "ISO-8859-1", E},
+    {"LC_ALL=C", "", E},
+    {"LC_ALL=POSIX", "", E},
+    {"", "", E},  // none set, as in containers, cron and env -i
+    {"LC_ALL=C LANG=ja_JP.UTF-8", "", E},
+    {"LC_ALL=C LC_CTYPE=ja_JP.UTF-8", "", E},
+    {"LANG=xx_YY.eucJP", "", E},  // not installed
+    // The language: LC_MESSAGES over LANG, LC_ALL over both, LANGUAGE over
+    // them (a language the tool has no text in passed over) but under C.
+    {"LC_MESSAGES=ja_JP.UTF-8 LANG=en_US.UTF-8", "UTF-8", J},
+    {"LC_MESSAGES=en_US.UTF-8 LANG=ja_JP.UTF-8", "UTF-8", E},
+    {"LC_ALL=ja_JP.UTF-8 LC_MESSAGES=en_US.UTF-8", "UTF-8", J},
+    {"LANGUAGE=ja LANG=en_US.UTF-8", "UTF-8", J},
+    {"LANGUAGE=en:ja LANG=ja_JP.UTF-8", "UTF-8", E},
+    {"LANGUAGE=fr:ja_JP LANG=en_US.UTF-8", "UTF-8", J},
+    {"LANGUAGE=ja LC_ALL=C", "", E},
+    // A Japanese locale whose set is not known here: English.
+    {"LANGUAGE=ja LANG=ja_JP.xx", "", E},
     // A modifier that no locale has: glibc finds no such locale in an
     // archive, but drops the modifier when locales are directories (LOCPATH,
     // as for the big-endian tests).
-    {"LC_ALL=ja_JP.eucJP@modifier", "EUC-JP", "ja_JP.eucJP@modifier"},
+    {"LC_ALL=ja_JP.eucJP@modifier", "EUC-JP", J, "ja_JP.eucJP@modifier"},
 };
 
 // The character set a row's terminal gets on this machine.
 std::string charsetHere(const Environment& e)
 {
     return e.locale != nullptr && !installed(e.locale) ? "" : e.charset;
+}
+
+// Whether a row's person reads Japanese on this machine.
+bool japaneseHere(const Environment& e)
+{
+    return e.japanese && !charsetHere(e).empty();
 }
 
 // The locales that the rows above need, from tools/deps.sh. A big-endian
@@ -1429,15 +1471,17 @@ bool environmentUsable(const Environment& e)
     return true;
 }
 
-// A person at a terminal reads the messages in the character set that the
-// locale's variables name, as the C library reads them (the first set of
-// LC_ALL, LC_CTYPE and LANG), whether or not that locale is installed when
-// the name says UTF-8, with '?' for a character the set lacks, and with the
-// reason for a failure; where the set is not known, the Shift_JIS text. A name
-// never drives the terminal (the names themselves are the next test's). A
-// file or a pipe gets the Shift_JIS bytes, the name's own bytes and no reason,
-// whatever the locale. Each message of each stream: the usage and the scan's
-// on standard error, the dump's on standard output after its lines.
+// A person at a terminal reads the messages in the person's language, as
+// gettext chooses it, and in the character set that the locale's variables
+// name, as the C library reads them (the first set of LC_ALL, LC_CTYPE and
+// LANG), whether or not that locale is installed when the name says UTF-8,
+// with '?' for a character the set lacks, and with the reason for a failure:
+// Japanese where the language is Japanese, English (ASCII) anywhere else,
+// and always where the set is not known. A name never drives the terminal
+// (the names themselves are the next test's). A file or a pipe gets the
+// Shift_JIS bytes, the name's own bytes and no reason, whatever the locale. Each message of each
+// stream: the usage and the scan's on standard error, the dump's on standard output after its
+// lines.
 TEST_F(InFolder, MessagesOnATerminalAreItsText)
 {
     enter("MessagesOnATerminal");
@@ -1453,29 +1497,51 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
     // byte 0xFF (not a character in UTF-8 or EUC-JP) show in octal. A
     // Japanese name is typed in the terminal's own character set.
     const std::string driving = "a\377\033[31mRED.wav";
+    const Said missing = {" %sをオープンできません.\n", "ファイルが見つかりません",
+                          "pelkorn: cannot open '%s'", "No such file or directory"};
     const struct {
         const char* name;
         std::string args;  // as the shell reads them
         std::string bytes;
         std::string shown;
         std::string lines;
-        std::string message;
-        std::string why;
+        Said said;
     } messages[] = {
-        {"usage", "", "", "", "",
-         "wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
-         "例 : pelkorn  in.wav\n",
-         ""},
-        {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "",
-         " %sをオープンできません.\n", "ファイルが見つかりません"},
+        {"usage",
+         "",
+         "",
+         "",
+         "",
+         {"wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
+          "例 : pelkorn  in.wav\n",
+          "",
+          "usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values a line.",
+          ""}},
+        {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "", missing},
         {"missing, Japanese name", "存在しない.wav", "存在しない.wav", "存在しない.wav", "",
-         " %sをオープンできません.\n", "ファイルが見つかりません"},
+         missing},
         {"missing, a name with ESC and 0xFF", argument(driving), driving, "a\\377\\033[31mRED.wav",
-         "", " %sをオープンできません.\n", "ファイルが見つかりません"},
-        {"not RIFF", "notriff.wav", "", "", "", "'RIFF' フォーマットでない.\n", ""},
-        {"no data", "nodata.wav", "", "", "", "'data' チャンクが無い.\n", ""},
-        {"short data", "short.wav", "", "", "       3       4\n", "wavDataWriteでエラー発生.\n",
-         "データが途中で終わっています: 3 行のうち 1 行を出力しました"},
+         "", missing},
+        {"not RIFF",
+         "notriff.wav",
+         "",
+         "",
+         "",
+         {"'RIFF' フォーマットでない.\n", "", "pelkorn: not a RIFF file", ""}},
+        {"no data",
+         "nodata.wav",
+         "",
+         "",
+         "",
+         {"'data' チャンクが無い.\n", "", "pelkorn: no 'data' chunk", ""}},
+        {"short data",
+         "short.wav",
+         "",
+         "",
+         "       3       4\n",
+         {"wavDataWriteでエラー発生.\n",
+          "データが途中で終わっています: 3 行のうち 1 行を出力しました", "pelkorn: the dump failed",
+          "the data ends early: 3 lines declared, 1 written"}},
     };
     const struct {
         const char* name;
@@ -1505,8 +1571,8 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
                     args = bytes = shown = inCharset(m.args, charset);
                 if (charset.empty())
                     shown = inAscii(m.bytes);
-                std::string message = inCharset(person ? withWhy(m.message, m.why) : m.message,
-                                                person ? charset : "");
+                std::string message = person ? inCharset(toPerson(m.said, japaneseHere(e)), charset)
+                                             : sjis(m.said.japanese);
                 if (std::size_t at = message.find("%s"); at != std::string::npos)
                     message.replace(at, 2, person ? shown : bytes);
                 std::string terminal = onTerminal(e.variables, program + args + d.redirection);
@@ -1574,18 +1640,19 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
                 continue;
             SCOPED_TRACE(testing::Message() << n.name << ", " << e.variables);
             std::string shown = charset == "ISO-8859-1" && !n.latin1.empty() ? n.latin1 : n.shown;
-            std::string message = inCharset(
-                withWhy(" %sをオープンできません.\n", "ファイルが見つかりません"), charset);
+            const Said missing = {" %sをオープンできません.\n", "ファイルが見つかりません",
+                                  "pelkorn: cannot open '%s'", "No such file or directory"};
+            std::string message = inCharset(toPerson(missing, japaneseHere(e)), charset);
             message.replace(message.find("%s"), 2, shown);
             EXPECT_TRUE(sameBytes(onTerminal(e.variables, program + argument(n.bytes)), message));
         }
     }
 }
 
-// Every "cannot open" says why on a terminal, in the tool's own words where
-// it has them and the system's where not (EMFILE, injected with strace where
-// it is installed and not under an emulator); a pipe gets the message as it
-// always was.
+// Every "cannot open" says why on a terminal, in Japanese and in English, in
+// the tool's own words where it has them and the system's where not (EMFILE,
+// injected with strace where it is installed and not under an emulator), in
+// the same language; a pipe gets the message as it always was.
 TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
 {
     enter("CannotOpenSaysWhy");
@@ -1601,39 +1668,60 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
     const Unprivileged bound = unprivileged();
     const std::string boundByRights =
         bound.prefix + emulator() + "\"" + bound.program.string() + "\" ";
+    const std::string injected =
+        "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+        "--quiet=attach,exit,path-resolution -o /dev/null -P in.wav -e trace=openat ";
     const struct {
         const char* name;
         std::string line;  // the command line: the program and its argument
         std::string argument;
-        std::string why;
+        std::string japanese;
+        std::string english;
     } runs[] = {
-        {"no such file", program + "missing.wav", "missing.wav", "ファイルが見つかりません"},
-        {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです"},
-        {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません"},
-        {"a device", program + "/dev/null", "/dev/null", "通常のファイルではありません"},
-        {"no permission", boundByRights + "noread.wav", "noread.wav", "アクセス権がありません"},
+        {"no such file", program + "missing.wav", "missing.wav", "ファイルが見つかりません",
+         "No such file or directory"},
+        {"an option", program + "--help", "--help",
+         "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
+         "pelkorn takes no options; run it with no argument for its usage"},
+        {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです", "Is a directory"},
+        {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません",
+         "Not a regular file"},
+        {"a device", program + "/dev/null", "/dev/null", "通常のファイルではありません",
+         "Not a regular file"},
+        {"no permission", boundByRights + "noread.wav", "noread.wav", "アクセス権がありません",
+         "Permission denied"},
         {"a file in the path", program + "in.wav/x.wav", "in.wav/x.wav",
-         "パスの途中がディレクトリではありません"},
+         "パスの途中がディレクトリではありません", "Not a directory"},
         {"a name too long", program + std::string(300, 'n'), std::string(300, 'n'),
-         "名前が長すぎます"},
+         "名前が長すぎます", "File name too long"},
         {"links in a loop", program + "loop.wav", "loop.wav",
-         "シンボリックリンクの階層が深すぎます"},
+         "シンボリックリンクの階層が深すぎます", "Too many levels of symbolic links"},
+        {"an operation not permitted",
+         strace ? injected + "-e inject=openat:error=EPERM " + program + "in.wav" : "", "in.wav",
+         "アクセス権がありません", "Permission denied"},
+        // The system's own words, in the person's language.
         {"no descriptor left",
-         strace ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
-                  "--quiet=attach,exit,path-resolution -o /dev/null -P in.wav -e trace=openat "
-                  "-e inject=openat:error=EMFILE " +
-                      program + "in.wav"
-                : "",
-         "in.wav", "Too many open files"},
+         strace ? injected + "-e inject=openat:error=EMFILE " + program + "in.wav" : "", "in.wav",
+         "ファイルを開きすぎです", "Too many open files"},
     };
     for (const auto& r : runs) {
         if (r.line.empty())
             continue;
         SCOPED_TRACE(r.name);
-        std::string message = " " + r.argument + "をオープンできません.\n";
-        EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", r.line), withWhy(message, r.why)));
-        EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", r.line + " 2>&1 | cat"),
-                              sjis(" ") + r.argument + sjis("をオープンできません.\n")));
+        const Said said = {" %sをオープンできません.\n", r.japanese, "pelkorn: cannot open '%s'",
+                           r.english};
+        for (bool japanese : {true, false}) {
+            std::string message = toPerson(said, japanese);
+            message.replace(message.find("%s"), 2, r.argument);
+            for (const char* locale : {"LC_ALL=ja_JP.UTF-8", "LC_ALL=C", "LANG=en_US.UTF-8"}) {
+                if (japanese != std::string_view(locale).starts_with("LC_ALL=ja"))
+                    continue;
+                SCOPED_TRACE(locale);
+                EXPECT_TRUE(sameBytes(onTerminal(locale, r.line), message));
+                EXPECT_TRUE(sameBytes(onTerminal(locale, r.line + " 2>&1 | cat"),
+                                      sjis(" ") + r.argument + sjis("をオープンできません.\n")));
+            }
+        }
     }
 }
 
@@ -1708,6 +1796,164 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
         EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file)) << "the file";
         if (!fs::exists("short.wav"))
             fs::rename("keep.wav", "short.wav");
+    }
+}
+
+// Every reason the tool words itself for the dump, and everything it tells
+// a person only, is told on a terminal in Japanese and in English (the
+// system's own words in the same language), while what a file gets is the
+// same in both and the same as with standard error in a file, where none of
+// it goes. Standard output goes into out.txt. Faults are injected with
+// strace where it is installed and not under an emulator.
+TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
+{
+    enter("ReasonsInBothLanguages");
+    bool hung = false;
+    const bool strace = emulator().empty() && shell("command -v strace > /dev/null", &hung) == 0;
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
+    const std::string lines34 = "       3       4\n";
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples16({3, 4}))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"cut.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"ffmpeg.wav", riff(fmt16 + chunk("data", 0xFFFFFFFF, samples16({3, 4})))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"sox.wav", riff(fmt16 + chunk("data", 0x7FFFF000, samples16({3, 4})))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"fmtcut.wav", riff("fmt " + std::string("\x10\0\0\0", 4) + "\x01")}));
+    ASSERT_NO_FATAL_FAILURE(make({"riff.wav", "RIFF"}));
+    ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
+    ASSERT_NO_FATAL_FAILURE(make({"w12.wav", wav(12, "\x03\x04")}));
+    // More text than a pipe holds, its data four bytes short.
+    const std::vector<int> values = everySixteenBitValue(4);
+    const std::string samples = samples16(values);
+    ASSERT_NO_FATAL_FAILURE(
+        make({"long.wav", riff(fmt16 + chunk("data", uint32_t(samples.size() + 4), samples))}));
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    const std::string traced = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+                               "--quiet=attach,exit,path-resolution -o /dev/null ";
+    const std::string failed = sjis("wavDataWriteでエラー発生.\n");
+    const Said dump = {"wavDataWriteでエラー発生.\n", "", "pelkorn: the dump failed", ""};
+    auto because = [](Said said, const std::string& japanese, const std::string& english) {
+        said.japaneseWhy = japanese;
+        said.englishWhy = english;
+        return said;
+    };
+    const std::string lines = std::to_string(values.size() / 2);
+    const struct {
+        const char* name;
+        std::string line;  // standard output and error are the caller's
+        Said said;         // on the terminal
+        std::string out;   // in out.txt
+        std::string err;   // in a file
+    } runs[] = {
+        {"the data ends early", program + "cut.wav",
+         because(dump, "データが途中で終わっています: 3 行のうち 1 行を出力しました",
+                 "the data ends early: 3 lines declared, 1 written"),
+         lines34 + failed, ""},
+        {"the reader leaves a file whose data ends early",
+         program + "long.wav | head -c 100 > /dev/null",
+         because(dump,
+                 "データが途中で終わっています: " + std::to_string(values.size() / 2 + 1) +
+                     " 行のうち " + lines + " 行分しかありません",
+                 "the data ends early: " + std::to_string(values.size() / 2 + 1) +
+                     " lines declared, " + lines + " in the file"),
+         "", ""},
+        {"a streaming writer's size (ffmpeg)", program + "ffmpeg.wav",
+         because(
+             dump,
+             "ヘッダーのデータサイズが仮の値 (0xFFFFFFFF) のままです。パイプに書き出すプログラム"
+             "が残す値で、ファイルにある 1 行はすべて出力しました",
+             "the header's data size (0xFFFFFFFF) is a placeholder that programs writing "
+             "through a pipe leave; all 1 lines in the file were written"),
+         lines34 + failed, ""},
+        {"a streaming writer's size (SoX)", program + "sox.wav",
+         because(
+             dump,
+             "ヘッダーのデータサイズが仮の値 (0x7FFFF000) のままです。パイプに書き出すプログラム"
+             "が残す値で、ファイルにある 1 行はすべて出力しました",
+             "the header's data size (0x7FFFF000) is a placeholder that programs writing "
+             "through a pipe leave; all 1 lines in the file were written"),
+         lines34 + failed, ""},
+        {"standard output closed", program + "in.wav >&-",
+         because(dump, "出力に書き込めません: 出力先が閉じられています",
+                 "cannot write the output: Standard output is closed"),
+         "", failed},
+        {"a format block cut short",
+         program + "fmtcut.wav",
+         {"'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n", "",
+          "pelkorn: the 'fmt ' chunk's 16-byte format block is cut short", ""},
+         "",
+         ""},
+        {"a file shorter than its header",
+         program + "riff.wav",
+         {" 4 で読み込み失敗.\n", "ファイルが 12 バイトの RIFF ヘッダーより短いです",
+          "pelkorn: read failed at byte 4", "the file is shorter than its 12-byte RIFF header"},
+         "",
+         sjis(" 4 で読み込み失敗.\n")},
+        {"24 bits a sample",
+         program + "w24.wav",
+         {"このファイルは 1 サンプル 24 ビットです。各行の値はサンプルではなく、データを 16 ビット"
+          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+          "",
+          "pelkorn: the file has 24 bits a sample; the values are its data read as 16-bit words, "
+          "not its samples: convert it to 16 bits first (see the README)",
+          ""},
+         lines34,
+         ""},
+        {"12 bits a sample",
+         program + "w12.wav",
+         {"このファイルは 1 サンプル 12 ビットです。各行の値はサンプルではなく、データを 1 バイト"
+          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+          "",
+          "pelkorn: the file has 12 bits a sample; the values are its data read as bytes, not its "
+          "samples: convert it to 16 bits first (see the README)",
+          ""},
+         lines34,
+         ""},
+        {"an I/O error in the data",
+         strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=2 " + program +
+                      "in.wav"
+                : "",
+         because(dump, "I/O エラーが発生しました", "Input/output error"), failed, ""},
+        {"a disk quota",
+         strace ? traced + "-P out.txt -e trace=write -e inject=write:error=EDQUOT:when=1 " +
+                      program + "in.wav"
+                : "",
+         because(dump, "出力に書き込めません: ディスククォータを超えました",
+                 "cannot write the output: Disk quota exceeded"),
+         failed, ""},
+        {"a read-only file system, in the system's words",
+         strace ? traced + "-P out.txt -e trace=write -e inject=write:error=EROFS:when=1 " +
+                      program + "in.wav"
+                : "",
+         because(dump, "出力に書き込めません: 読み込み専用ファイルシステムです",
+                 "cannot write the output: Read-only file system"),
+         failed, ""},
+        {"a failed close of the output",
+         strace
+             ? traced + "-P out.txt -e trace=close -e inject=close:error=EIO " + program + "in.wav"
+             : "",
+         because(dump, "出力に書き込めません: I/O エラーが発生しました",
+                 "cannot write the output: Input/output error"),
+         lines34, failed},
+    };
+    for (const auto& r : runs) {
+        if (r.line.empty())
+            continue;
+        SCOPED_TRACE(r.name);
+        for (const char* locale : {"LC_ALL=ja_JP.UTF-8", "LC_ALL=C", "LANG=en_US.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            fs::remove("out.txt");
+            std::string shown = onTerminal(locale, "{ " + r.line + "; } > out.txt");
+            EXPECT_TRUE(sameBytes(shown, toPerson(r.said, std::string_view(locale).find("ja") !=
+                                                              std::string_view::npos)));
+            EXPECT_TRUE(sameBytes(slurp("out.txt"), r.out)) << "out.txt";
+            fs::remove("out.txt");
+            onTerminal(locale, "{ " + r.line + "; } > out.txt 2> err.txt");
+            EXPECT_TRUE(sameBytes(slurp("out.txt"), r.out)) << "out.txt, errors in a file";
+            EXPECT_TRUE(sameBytes(slurp("err.txt"), r.err)) << "err.txt";
+        }
     }
 }
 

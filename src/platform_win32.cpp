@@ -376,9 +376,11 @@ std::string wavSystemText(int error, bool japanese)
 {
     wchar_t* text = nullptr;
     DWORD size = 0;
-    for (LANGID language : {japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
-                                     : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                            MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), LANGID{0}}) {
+    const LANGID english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    const LANGID languages[] = {japanese ? LANGID{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)}
+                                         : english,
+                                english, LANGID{0}};
+    for (LANGID language : languages) {
         size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                   FORMAT_MESSAGE_IGNORE_INSERTS,
                               nullptr, static_cast<DWORD>(error), language,

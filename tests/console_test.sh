@@ -4,9 +4,9 @@
 # FOLDER under Wine with standard output and standard error on a
 # pseudo-terminal, so that they are a console whose code page is CODEPAGE
 # (the locale gives it), and checks what the terminal shows: every line whole
-# and in order (the same as into a file), the messages as their Japanese text
-# with their reasons whatever the code page, every name as typed but for what
-# could drive the console, the status, a failed dump told on the console when
+# and in order (the same as into a file), the messages in the language of the
+# user's interface (Japanese with 932, English otherwise) with their reasons,
+# every name as typed but for what could drive the console, the status, a failed dump told on the console when
 # its lines go to a file, and the progress of a long dump into a file, gone
 # at the end, and none through a pipe.
 # Redirected, a message keeps its code page 932 bytes.
@@ -47,10 +47,22 @@ head -c 1000 big.wav > cut.wav
 on_console "$tool big.wav" > shown.txt
 same "every line on the console" expected.txt shown.txt
 
-# A message among the lines, in Japanese, with its reason; with the lines
-# in a file, the message on the console all the same, and the file's last
-# line as it always was.
-why='wavDataWriteでエラー発生 (データが途中で終わっています: 5000 行のうち 239 行を出力しました).'
+# The messages in the language of the user's interface, which Wine takes
+# from the locale: Japanese where the code page is 932, English elsewhere.
+# cannot_open NAME REASON-IN-JAPANESE REASON-IN-ENGLISH
+if [ "$codepage" = 932 ]; then
+    why='wavDataWriteでエラー発生 (データが途中で終わっています: 5000 行のうち 239 行を出力しました).'
+    usage='wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n例 : pelkorn  in.wav\n'
+    cannot_open() { printf ' %sをオープンできません (%s).\nstatus=255\n' "$1" "$2"; }
+else
+    why='pelkorn: the dump failed: the data ends early: 5000 lines declared, 239 written'
+    usage='usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values a line.\n'
+    cannot_open() { printf "pelkorn: cannot open '%s': %s\nstatus=255\n" "$1" "$3"; }
+fi
+
+# A message among the lines, with its reason; with the lines in a file, the
+# message on the console all the same, and the file's last line as it always
+# was.
 { $wine "$bin/pelkorn.exe" cut.wav | tr -d '\r' | sed '$d'
   printf '%s\nstatus=255\n' "$why"; } > expected.txt
 on_console "$tool cut.wav" > shown.txt
@@ -63,7 +75,7 @@ printf 'でエラー発生.\r\n' | iconv -f UTF-8 -t CP932 >> expected.txt
 tail -c "$(wc -c < expected.txt)" out.txt > shown.txt
 same "the file's last line, as it always was" expected.txt shown.txt
 
-printf 'wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n例 : pelkorn  in.wav\nstatus=255\n' > expected.txt
+printf "${usage}status=255\n" > expected.txt
 on_console "$tool" > shown.txt
 same "the usage on the console" expected.txt shown.txt
 
@@ -71,7 +83,7 @@ same "the usage on the console" expected.txt shown.txt
 # character past U+FFFF: Wine's console writes each half of its UTF-16 pair
 # on its own, as its own cmd /c echo does.)
 for name in 存在しない.wav 음성.wav; do
-    printf ' %sをオープンできません (ファイルが見つかりません).\nstatus=255\n' "$name" > expected.txt
+    cannot_open "$name" ファイルが見つかりません "No such file or directory" > expected.txt
     on_console "$tool $name" > shown.txt
     same "a message with the name $name on the console" expected.txt shown.txt
 done
@@ -82,17 +94,17 @@ done
 for pair in "x$(printf '\302\233')y:x\\302\\233y" "a$(printf '\342\200\256')b:a\\342\\200\\256b" \
             "a$(printf '\342\200\213')b:a\\342\\200\\213b" 'd\e.wav:d\e.wav'; do
     name=${pair%%:*} shown=${pair#*:}
-    printf ' %sをオープンできません (ファイルが見つかりません).\nstatus=255\n' "$shown" > expected.txt
+    cannot_open "$shown" ファイルが見つかりません "No such file or directory" > expected.txt
     on_console "$tool '$name'" > shown.txt
     same "a name shown as $shown on the console" expected.txt shown.txt
 done
 
 # Why a file cannot be opened.
 mkdir folder
-printf ' folderをオープンできません (ディレクトリです).\nstatus=255\n' > expected.txt
+cannot_open folder ディレクトリです "Is a directory" > expected.txt
 on_console "$tool folder" > shown.txt
 same "a folder, said so on the console" expected.txt shown.txt
-printf ' NULをオープンできません (通常のファイルではありません).\nstatus=255\n' > expected.txt
+cannot_open NUL 通常のファイルではありません "Not a regular file" > expected.txt
 on_console "$tool NUL" > shown.txt
 same "a device, said so on the console" expected.txt shown.txt
 

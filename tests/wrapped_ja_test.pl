@@ -1,20 +1,26 @@
 #!/usr/bin/perl
 # SPDX-License-Identifier: MIT
-# wrapped_ja_test.pl FILE...: checks Japanese plain text wrapped into lines, as
-# Notepad shows it: no line of a paragraph starts with hiragana that belong
-# to the line before, such as a particle (a line that begins 「が入力ファイル」
-# or 「を表示したり」) or a verb's ending. A line may start with hiragana only
-# where the line before ends a clause (、。」 and the like). A Markdown FILE
+# wrapped_ja_test.pl [--manual] FILE...: checks Japanese plain text wrapped
+# into lines, as Notepad or man shows it: no line of a paragraph starts with
+# hiragana that belong to the line before, such as a particle (a line that
+# begins 「が入力ファイル」 or 「を表示したり」) or a verb's ending; a line may
+# start with hiragana only where the line before ends a clause (、。」 and the
+# like). No katakana word is split (ファイ/ル), and no number is parted from
+# its counter or unit (1 / 行, 2 GiB / 弱). A Markdown FILE
 # (.md) is checked as the build wraps it for Notepad (tools/wrap-ja.pl).
 use strict;
 use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin/../tools";
-use JapaneseText qw(hiragana);
+use JapaneseText qw(hiragana katakana unitAfterNumber);
 use open qw(:std :encoding(UTF-8));
 
 my $failures = 0;
+# --manual: the files are manual pages as man renders them, where a line
+# indented otherwise than the one before starts a paragraph of its own (the
+# tag of a list, and its text).
+my $manual = @ARGV && $ARGV[0] eq '--manual' ? shift @ARGV : '';
 for my $file (@ARGV) {
     my $text = $file;
     if ($file =~ /\.md$/) {
@@ -28,10 +34,21 @@ for my $file (@ARGV) {
     for my $i (1 .. $#lines) {
         my ($first) = $lines[$i] =~ /^\s*(\S)/;
         my ($last) = $lines[$i - 1] =~ /(\S)\s*$/;
-        next unless defined $first && defined $last && hiragana($first);
-        next if $last =~ /[、。，．：；！？」』）］】〕…:;!?)\]]/;
-        printf "%s (line %d as wrapped): a line starts with what belongs to the line before: %s\n", $file, $i + 1,
-            $lines[$i] =~ s/^\s+//r;
+        next if $manual && ($lines[$i] =~ /^(\s*)/)[0] ne ($lines[$i - 1] =~ /^(\s*)/)[0];
+        next unless defined $first && defined $last;
+        my $start = $lines[$i] =~ s/^\s+//r;
+        my $why;
+        if (hiragana($first) && $last !~ /[、。，．：；！？」』）］】〕…:;!?)\]]/) {
+            $why = 'a line starts with what belongs to the line before';
+        } elsif (katakana($last) && katakana($first)) {
+            $why = 'a katakana word is split';
+        } elsif ($lines[$i - 1] =~ /\d\s*$/ && unitAfterNumber($start)) {
+            $why = 'a number is parted from its unit';
+        } elsif ($lines[$i - 1] =~ /\d\s*(?:GiB|MiB|KiB|GB|MB|KB|ms)\s*$/ && $first =~ /\p{Han}/) {
+            $why = 'a unit is parted from what follows it';
+        }
+        next unless defined $why;
+        printf "%s (line %d as wrapped): %s: %s\n", $file, $i + 1, $why, $start;
         ++$failures;
     }
 }

@@ -7,7 +7,7 @@ use strict;
 use warnings;
 use utf8;
 use Exporter 'import';
-our @EXPORT_OK = qw(wide hiragana breakable phraseBreak);
+our @EXPORT_OK = qw(wide hiragana katakana breakable phraseBreak unitAfterNumber);
 
 sub wide {
     my $c = ord(shift);
@@ -25,6 +25,17 @@ my $small = qr/[ヽヾゝゞ々〻ーぁぃぅぇぉっゃゅょゎゕゖァィ�
 my $noEnd = qr/[（［｛〔〈《「『【〘〖〝‘“｟«〜～(\[{]/;
 
 sub hiragana { my $c = ord(shift); return $c >= 0x3041 && $c <= 0x309F }
+sub katakana { my $c = ord(shift); return $c >= 0x30A1 && $c <= 0x30FF }
+sub kanji { my $c = ord(shift); return ($c >= 0x4E00 && $c <= 0x9FFF) || $c == 0x3005 }
+
+# Counters and units that stay with the number before them (8 桁, 2 GiB).
+my $unit = qr/^(?:行|桁|個|回|秒|分|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms)/;
+sub unitAfterNumber { return shift =~ $unit }
+
+# The hiragana that follow a word as a particle: after one, a new phrase
+# begins. Any other hiragana between two kanji is part of one word (書き出す,
+# 読み飛ばす, 進み具合).
+my $particle = qr/[をがにでとはもへのや]/;
 
 # Whether a line of Japanese may break between the visible characters a and
 # b, where c comes after b (undef at the end): only beside a wide character,
@@ -43,11 +54,13 @@ sub breakable {
 # of plain text expects it: after punctuation, or where kana of one phrase
 # give way to the next word (を|開く, が|入力). Never before hiragana that
 # follow a word (a particle or a verb's ending: ファイル|を, 開|く), so that
-# no line starts with one.
+# no line starts with one, nor inside a compound word, where the character
+# before a is a kanji and a is no particle.
 sub phraseBreak {
-    my ($a, $b, $c) = @_;
+    my ($a, $b, $c, $before) = @_;
     return 0 unless breakable($a, $b, $c);
     return 1 if $a =~ $closing;
+    return 0 if defined $before && kanji($before) && kanji($b) && $a !~ $particle;
     return hiragana($a) && !hiragana($b);
 }
 

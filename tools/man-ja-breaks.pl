@@ -3,7 +3,11 @@
 # tools/man-ja-breaks.pl IN OUT: makes a Japanese manual page that groff sets
 # well from a source written as plain text. groff 1.22 breaks lines only at
 # spaces, and Japanese has none, so this adds the break points (\:) between
-# characters where Japanese allows a break:
+# characters: between phrases, as a reader expects a line to break (after
+# punctuation, or where a phrase's kana give way to the next word), and only
+# in a long stretch without one wherever Japanese allows a break, never inside
+# a katakana word. A number stays with its counter or unit (1 行, 2 GiB). No
+# break point is ever put where Japanese allows none:
 # - never before closing punctuation, small kana or the prolonged sound mark
 #   (、。」）ー っ ...), never after opening punctuation (「（ ...), and never
 #   where one character would start a line before its closing punctuation
@@ -21,7 +25,7 @@ use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin";
-use JapaneseText qw(wide breakable);
+use JapaneseText qw(wide katakana breakable phraseBreak unitAfterNumber);
 
 my ($source, $target) = @ARGV;
 die "usage: man-ja-breaks.pl IN OUT\n" unless defined $target;
@@ -60,7 +64,15 @@ sub units {
     return @u;
 }
 
-# The line with its break points, bold text made unbreakable.
+# The widest stretch, in columns, that is set without a break inside it:
+# between two phrases a line may break anywhere Japanese allows only in a
+# stretch wider than this, which no phrase boundary would break otherwise.
+my $stretch = 60;
+
+# The line with its break points, bold text made unbreakable. The points are
+# those between phrases (phraseBreak), where a reader expects a line to
+# break; within a stretch of more than $stretch columns that has none, any
+# point where Japanese allows a break, but never inside a katakana word.
 sub withBreaks {
     my ($line, $following) = @_;
     my @u = units($line);
@@ -72,24 +84,51 @@ sub withBreaks {
         $after[$k] = $seen;
         $seen = $u[$k][2] if $u[$k][1] eq 'char';
     }
-    my ($out, $bold, $last, $lastBold) = ('', 0, undef, 0);
+    # Pieces of text with what may come before each: 'phrase', 'space' (a
+    # break of groff's own), 'legal', or '' for nothing.
+    my @pieces = (['', '', 0]);
+    my ($bold, $last, $before, $lastBold) = (0, undef, undef, 0);
     for my $k (0 .. $#u) {
         my ($text, $kind, $char) = @{$u[$k]};
         if ($kind eq 'font') {
             $bold = $text =~ /^\\f(?:B|\[B\]|\(BI)$/;
         } elsif ($kind eq 'space') {
             $text = '\\~' if $bold;
-            $last = undef;
+            if ($text eq ' ') {
+                $pieces[-1][0] .= $text;
+                push @pieces, ['', 'space', 0];
+                ($last, $before) = (undef, undef);
+                next;
+            }
+            ($last, $before) = (undef, undef);
         } elsif ($kind eq 'char') {
             # Inside bold text no break; at its edges, as anywhere else.
-            $out .= '\\:' if defined $last && !($bold && $lastBold) && breakable($last, $char, $after[$k]);
-            ($last, $lastBold) = ($char, $bold);
+            if (defined $last && !($bold && $lastBold) && breakable($last, $char, $after[$k])) {
+                my $point = phraseBreak($last, $char, $after[$k], $before) ? 'phrase'
+                          : katakana($last) && katakana($char)         ? ''
+                          :                                               'legal';
+                push @pieces, ['', $point, 0] if $point ne '';
+            }
+            $pieces[-1][2] += wide($char) ? 2 : 1;
+            ($before, $last, $lastBold) = ($last, $char, $bold);
         }
-        # A break point goes before a font change, so that the change starts
-        # the next line.
-        $out .= $text;
+        $pieces[-1][0] .= $text;
     }
-    # Move each \: in front of the font changes just before it.
+    # The stretches between phrases, and the legal points of a wide one.
+    my @use = map { $_->[1] eq 'phrase' } @pieces;
+    my $start = 0;
+    for my $k (1 .. @pieces) {
+        next if $k < @pieces && $pieces[$k][1] !~ /^(?:phrase|space)$/;
+        my $width = 0;
+        $width += $pieces[$_][2] for $start .. $k - 1;
+        if ($width > $stretch) {
+            $use[$_] ||= $pieces[$_][1] eq 'legal' for $start + 1 .. $k - 1;
+        }
+        $start = $k;
+    }
+    my $out = join '', map { ($use[$_] ? '\\:' : '') . $pieces[$_][0] } 0 .. $#pieces;
+    # Move each \: in front of the font changes just before it, so that the
+    # change starts the next line.
     1 while $out =~ s/((?:\\f(?:\[[^\]]*\]|\(..|.))+)\\:/\\:$1/;
     return $out;
 }
@@ -112,6 +151,13 @@ for my $i (0 .. $#lines) {
     }
     my $wasTag = $tag;
     $tag = 0;
+    # A number stays with its counter or unit, and a Latin unit with the
+    # Japanese after it (8 行, 2 GiB 弱).
+    $line =~ s/(\d) (?=(\S+))/unitAfterNumber($2) ? "$1\\~" : "$1 "/ge;
+    $line =~ s/\b(GiB|MiB|KiB|GB|MB|KB|ms) (?=\p{Han}|\p{Hiragana}|\p{Katakana})/$1\\~/g;
+    # Nor does a line start with the particle after a word in ASCII
+    # (gettext と, type を).
+    $line =~ s/ (?=\p{Hiragana})/\\~/g;
     # Join with the next line where either side is Japanese.
     my $next = $lines[$i + 1];
     my $joins = !$wasTag && defined $next && $next ne '' && $next !~ /^[.']/;
@@ -120,7 +166,7 @@ for my $i (0 .. $#lines) {
         my ($a, $b) = (lastChar($line), firstChar($next));
         if (defined $a && defined $b && (wide($a) || wide($b))) {
             my @rest = grep { $_->[1] eq 'char' } units($next);
-            $set .= '\\:' if breakable($a, $b, @rest > 1 ? $rest[1][2] : undef);
+            $set .= '\\:' if phraseBreak($a, $b, @rest > 1 ? $rest[1][2] : undef);
             $set .= '\\c';
         }
     }

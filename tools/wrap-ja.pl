@@ -6,15 +6,16 @@
 # Japanese character takes two) between two phrases, as a Japanese reader
 # expects plain text to break: after punctuation, or where a phrase's kana
 # give way to the next word, or at a space before a word; never before a
-# particle. Only a stretch with no such place breaks wherever Japanese
-# allows. A list item's lines after its first are indented to its text.
+# particle, inside a compound word, between a number and its unit, or at a
+# space inside 「」. Only a stretch with no such place breaks wherever
+# Japanese allows. A list item's lines after its first are indented to its text.
 # Code, tables and headings stay as they are.
 use strict;
 use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin";
-use JapaneseText qw(wide hiragana breakable phraseBreak);
+use JapaneseText qw(wide hiragana breakable phraseBreak unitAfterNumber);
 
 my $columns = 78;
 my ($source, $target) = @ARGV;
@@ -32,26 +33,33 @@ sub wrapped {
     my @lines;
     while (width($line) > $columns) {
         my @c = split //, $line;
-        my ($w, $phrase, $any, $code) = (0, undef, undef, 0);
+        my ($w, $phrase, $any, $code, $quoted) = (0, undef, undef, 0, 0);
         for my $k (0 .. $#c) {
             $w += wide($c[$k]) ? 2 : 1;
             last if $w > $columns && (defined $phrase || defined $any);
+            # A command stays on one line; a break may come before it.
+            my $inCode = $code;
             $code = !$code if $c[$k] eq '`';
-            next if $k <= length($indent) || $code;  # a command stays on one line
+            $quoted += $c[$k] eq '「' ? 1 : $c[$k] eq '」' && $quoted > 0 ? -1 : 0 unless $inCode;
+            next if $k <= length($indent) || $inCode;
             my ($a, $b) = ($c[$k - 1], $c[$k]);
             if ($b eq ' ' && $a ne ' ') {
                 # A space, unless the word after it is a particle, a number's
-                # unit comes after it (8 桁), or a version after a name
-                # (Windows 7).
-                my ($next) = substr($line, $k) =~ /^ +(.)/;
+                # unit comes after it (8 桁, 2 GiB) or a unit's word (GiB 弱),
+                # a version after a name (Windows 7), or it is inside 「」,
+                # which quote a text as one.
+                my ($next, $nextWord) = substr($line, $k) =~ /^ +((\S)\S*)/ ? ($2, $1) : ();
                 my ($word) = substr($line, 0, $k) =~ /(\S+)$/;
                 my $number = $word =~ /[\d.,]$/ && $word !~ /[A-Za-z]/;
+                my $unit = unitAfterNumber($word) && substr($line, 0, $k) =~ /\d \S+$/;
                 my $version = $word =~ /[A-Za-z]$/ && defined $next && $next =~ /\d/;
                 $phrase = $k
-                    if defined $next && !hiragana($next) && !($number && wide($next)) && !$version;
+                    if defined $next && !hiragana($next) && !$version && !$quoted
+                    && !($number && (wide($next) || unitAfterNumber($nextWord)))
+                    && !($unit && wide($next));
                 $any = $k;
             } elsif ($b ne ' ' && $a ne ' ' && breakable($a, $b, $c[$k + 1])) {
-                $phrase = $k if phraseBreak($a, $b, $c[$k + 1]);
+                $phrase = $k if phraseBreak($a, $b, $c[$k + 1], $k > 1 ? $c[$k - 2] : undef);
                 $any = $k;
             }
         }

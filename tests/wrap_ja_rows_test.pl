@@ -1,0 +1,54 @@
+#!/usr/bin/perl
+# SPDX-License-Identifier: MIT
+# wrap_ja_rows_test.pl: tools/wrap-ja.pl on lines made to put each of its
+# rules at the margin: the text after padding of every length, so that the
+# place in question falls at the end of a line for one of them. A break comes
+# right before a command in backticks; none comes inside a compound word,
+# between a number and its unit or a unit and the word after it, or at a
+# space inside 「」.
+use strict;
+use warnings;
+use utf8;
+use FindBin;
+use File::Temp qw(tempdir);
+use open qw(:std :encoding(UTF-8));
+
+my $folder = tempdir(CLEANUP => 1);
+
+# The lines that wrap-ja.pl makes of one paragraph.
+sub wrapped {
+    my ($text) = @_;
+    open(my $out, '>', "$folder/in.md") or die "$folder/in.md: $!\n";
+    print $out "$text\n";
+    close $out;
+    system($^X, "$FindBin::Bin/../tools/wrap-ja.pl", "$folder/in.md", "$folder/out.txt") == 0
+        or die "wrap-ja.pl failed\n";
+    open(my $in, '<', "$folder/out.txt") or die "$folder/out.txt: $!\n";
+    my @lines = map { s/\n\z//r } <$in>;
+    return @lines;
+}
+
+my @rows = (
+    # [name, text, a line break that must come for some padding, or one that never may]
+    ['a break before a command', '、`pelkorn in.wav` を実行します。', qr/、\n`pelkorn/, 1],
+    ['a compound verb', '書き出さずに終わります。', qr/書き\n出/, 0],
+    ['a compound noun', '読み飛ばします。', qr/読み\n飛/, 0],
+    ['a number and its unit', 'では 2 GiB 弱です。', qr/2\nGiB/, 0],
+    ['a unit and the word after it', 'では 2 GiB 弱です。', qr/GiB\n弱/, 0],
+    ['a counter', 'ちょうど 12 行です。', qr/12\n行/, 0],
+    ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0],
+);
+my $failures = 0;
+for my $row (@rows) {
+    my ($name, $text, $break, $must) = @$row;
+    my $seen = 0;
+    for my $pad (0 .. 40) {
+        my $joined = join "\n", wrapped(('あ' x $pad) . $text);
+        $seen ||= $joined =~ $break;
+    }
+    next if $seen == $must;
+    print "$name: ", ($must ? 'never breaks there' : 'breaks there'), "\n";
+    ++$failures;
+}
+print $failures ? "$failures failures\n" : "ok\n";
+exit($failures ? 1 : 0);

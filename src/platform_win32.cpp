@@ -154,7 +154,7 @@ WavInput wavOpen(const WavName& fileName)
         return input;
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-        input.why.reason = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? WavReason::Directory
+        input.why.reason = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? WavReason::Folder
                                                                         : WavReason::NotRegular;
         return input;
     }

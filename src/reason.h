@@ -13,6 +13,7 @@ enum class WavReason {
     NotADirectory,  // a part of the path that should be a directory is not
     Permission,
     Directory,
+    Folder,      // a directory, as Windows calls it
     NotRegular,  // a FIFO, a device, a socket
     NameTooLong,
     TooManyLinks,

@@ -101,7 +101,7 @@ done
 
 # Why a file cannot be opened.
 mkdir folder
-cannot_open folder ディレクトリです "Is a directory" > expected.txt
+cannot_open folder フォルダーです "Is a folder" > expected.txt
 on_console "$tool folder" > shown.txt
 same "a folder, said so on the console" expected.txt shown.txt
 cannot_open NUL 通常のファイルではありません "Not a regular file" > expected.txt

@@ -362,7 +362,8 @@ bool wavIsTerminal(WavStream stream)
 }
 
 // One terminal under two names where both are this process's controlling
-// terminal: /dev/tty is a device of its own, whatever terminal it leads to.
+// terminal (/dev/tty is a device of its own, whatever terminal it leads to):
+// tcgetpgrp answers only for that one.
 bool wavSameTerminal()
 {
     struct stat out;
@@ -370,9 +371,8 @@ bool wavSameTerminal()
     if (!wavIsTerminal(WavStream::Out) || !wavIsTerminal(WavStream::Err) ||
         ::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
         return false;
-    pid_t session = ::getsid(0);
     return out.st_rdev == err.st_rdev ||
-           (::tcgetsid(STDOUT_FILENO) == session && ::tcgetsid(STDERR_FILENO) == session);
+           (::tcgetpgrp(STDOUT_FILENO) != -1 && ::tcgetpgrp(STDERR_FILENO) != -1);
 }
 
 bool wavOutputIsFileOrDevice()

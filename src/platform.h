@@ -88,6 +88,15 @@ std::int64_t wavTell(std::FILE* file);
 // The length of the open file, or -1.
 std::int64_t wavLength(std::FILE* file);
 
+// Reads up to `size` bytes at `position` of the open file straight from the
+// system, leaving the stream's own buffer and position alone: the dump reads
+// the file the scan read through that stream, and C allows a stream's
+// buffering to be chosen only before its first read. Returns how many bytes
+// were read: fewer at the end of the file, and where a read failed, with the
+// system's error code in `error`.
+std::size_t wavReadAt(std::FILE* file, std::int64_t position, unsigned char* buffer,
+                      std::size_t size, int* error);
+
 // Whether the name still leads to the open file `input`: 0 if it does; -1 if
 // it leads nowhere or elsewhere, with why in `why` and, where it leads to a
 // file, that file's identity in `named`.
@@ -99,9 +108,12 @@ bool wavSameFile(const WavFileId& a, const WavFileId& b);
 enum class WavStream { Out, Err };
 
 // Whether writing to a standard stream may put bytes into the file `id`: the
-// stream is that file, or (Linux) the block device that holds its file system
-// or a loop device that the file backs. A disk
-// file whose identity cannot be read counts as that file: a byte not written
+// stream is that file, the block device that holds its file system, or a
+// loop device that the file backs; on Linux also, as far as /sys tells, any
+// device or file that the file system is built on: the whole disk of a
+// partition, the members of a device-mapper or md device, a loop device's
+// backing file and whatever holds that, at any depth. A disk file whose
+// identity cannot be read counts as that file (Windows): a byte not written
 // costs less than one written into the input.
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
 

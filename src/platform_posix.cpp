@@ -17,15 +17,18 @@
 #include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/loop.h>
+#include <sys/sysmacros.h>
 #endif
 
 namespace {
@@ -130,16 +133,34 @@ bool wavOpenThroughPath(const WavName& fileName, WavInput& input)
         wavOpened(input, path);  // says what it is, and closes it
         return true;
     }
-    // The descriptor's own file, whatever the name leads to by now.
+    // The descriptor's own file, whatever the name leads to by now. What
+    // /proc shows is checked against the descriptor before and after the
+    // open: a mount over /proc (a container, a mount namespace) may put a
+    // FIFO or another file there, and that is never waited for or read.
     char proc[40];
     static_cast<void>(std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path));
-    int fd = ::open(proc, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    int error = errno;
+    struct stat shown;
+    int fd = -1;
+    int error = ENOENT;
+    if (::stat(proc, &shown) != 0) {
+        error = errno;
+    } else if (wavSameFile(wavIdOf(shown), wavIdOf(st)) && S_ISREG(shown.st_mode)) {
+        fd = ::open(proc, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        error = errno;
+        struct stat opened;
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !wavSameFile(wavIdOf(opened), wavIdOf(st)))) {
+            ::close(fd);
+            fd = -1;
+            error = ENOENT;
+        }
+    }
     ::close(path);
     if (fd >= 0) {
         wavOpened(input, fd);
         return true;
     }
+    // A /proc that is missing or shows something else is no /proc: the name
+    // is looked at and opened as where there is none.
     if (error != ENOENT && error != EMFILE && error != ENFILE) {
         input.id = wavIdOf(st);
         input.idKnown = true;
@@ -240,30 +261,135 @@ std::int64_t wavLength(std::FILE* file)
     return ::fstat(::fileno(file), &st) == 0 ? st.st_size : -1;
 }
 
+std::size_t wavReadAt(std::FILE* file, std::int64_t position, unsigned char* buffer,
+                      std::size_t size, int* error)
+{
+    const int fd = ::fileno(file);
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, buffer + got, size - got,
+                            static_cast<off_t>(position) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            *error = errno;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 bool wavSameFile(const WavFileId& a, const WavFileId& b)
 {
     return a.volume == b.volume && a.file[0] == b.file[0];
 }
 
+#ifdef __linux__
+// A file system's block device may be built on others: a partition on its
+// whole disk, a device-mapper or md device on its members, a loop device on
+// a file, which lies in a file system of its own. sysfs tells each step.
+// How deep a stack is followed: far deeper than any real one.
+constexpr int kStackDepth = 16;
+
+// The device number in a sysfs "dev" file ("MAJOR:MINOR").
+bool wavSysDevice(const std::string& file, dev_t* device)
+{
+    std::FILE* f = std::fopen(file.c_str(), "re");
+    if (f == nullptr)
+        return false;
+    unsigned major = 0;
+    unsigned minor = 0;
+    bool read = std::fscanf(f, "%u:%u", &major, &minor) == 2;
+    static_cast<void>(std::fclose(f));
+    *device = makedev(major, minor);
+    return read;
+}
+
+// What a write to standard output lands in: the block device it is, or the
+// regular file it is; and a loop device's backing file.
+struct WavTarget {
+    bool block;
+    dev_t device;  // a block device's number
+    bool file;
+    WavFileId id;  // a regular file, or the file behind a loop device
+};
+
+// Whether `target` is the block device `device` or anything it is built on,
+// as far as sysfs tells: its whole disk, its members, a loop device's
+// backing file and what holds that, each in turn.
+bool wavStackHolds(dev_t device, const WavTarget& target, int depth)
+{
+    if (target.block && target.device == device)
+        return true;
+    if (depth == 0)
+        return false;
+    const std::string sys =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    dev_t next = 0;
+    if (::access((sys + "/partition").c_str(), F_OK) == 0 && wavSysDevice(sys + "/../dev", &next) &&
+        wavStackHolds(next, target, depth - 1))
+        return true;
+    if (DIR* members = ::opendir((sys + "/slaves").c_str()); members != nullptr) {
+        bool held = false;
+        while (const dirent* member = ::readdir(members)) {
+            if (member->d_name[0] != '.' &&
+                wavSysDevice(sys + "/slaves/" + member->d_name + "/dev", &next) &&
+                wavStackHolds(next, target, depth - 1)) {
+                held = true;
+                break;
+            }
+        }
+        static_cast<void>(::closedir(members));
+        if (held)
+            return true;
+    }
+    std::FILE* loop = std::fopen((sys + "/loop/backing_file").c_str(), "re");
+    if (loop == nullptr)
+        return false;
+    std::string backing;
+    for (int c = std::fgetc(loop); c != EOF && c != '\n'; c = std::fgetc(loop))
+        backing += static_cast<char>(c);
+    static_cast<void>(std::fclose(loop));
+    struct stat st;
+    if (::stat(backing.c_str(), &st) != 0)
+        return false;
+    if (target.file && wavSameFile(wavIdOf(st), target.id))
+        return true;
+    return wavStackHolds(st.st_dev, target, depth - 1);
+}
+#endif
+
 // fstat reads any open descriptor; a closed stream writes nowhere. A block
-// device writes under the file system it holds, and a loop device into the
-// file behind it.
+// device writes under the file system it holds, and under every file system
+// built on it; a loop device writes into the file behind it.
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
 {
     int fd = wavStdFd(stream);
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return false;
-    if (S_ISREG(st.st_mode))
-        return wavSameFile(wavIdOf(st), id);
+    if (S_ISREG(st.st_mode) && wavSameFile(wavIdOf(st), id))
+        return true;
     if (S_ISBLK(st.st_mode) && st.st_rdev == id.volume)
         return true;
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+        return false;
+    WavTarget target{S_ISBLK(st.st_mode), st.st_rdev, S_ISREG(st.st_mode), wavIdOf(st)};
 #ifdef LOOP_GET_STATUS64
     loop_info64 loop{};
-    if (S_ISBLK(st.st_mode) && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0)
-        return loop.lo_device == id.volume && loop.lo_inode == id.file[0];
+    if (target.block && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
+        target.file = true;
+        target.id = {loop.lo_device, {loop.lo_inode, 0}, {}, false};
+        if (wavSameFile(target.id, id))
+            return true;
+    }
 #endif
+#ifdef __linux__
+    return wavStackHolds(static_cast<dev_t>(id.volume), target, kStackDepth);
+#else
     return false;
+#endif
 }
 
 WavOutput wavStandardOutput()

@@ -32,7 +32,7 @@ constexpr std::size_t kDefaultBlock = std::size_t{64} << 10;
 // fails well below that size; a console reads far slower than 16 KiB a write
 // in any case.
 constexpr std::size_t kConsoleBlock = std::size_t{16} << 10;
-// The most that one WriteFile is offered: its count is 32 bits.
+// The most that one ReadFile or WriteFile is offered: its count is 32 bits.
 constexpr DWORD kMostWrite = DWORD{1} << 30;
 // A message to a console goes in writes of 16 Ki characters at most, for the
 // same heap.
@@ -215,6 +215,32 @@ std::int64_t wavLength(std::FILE* file)
 {
     struct _stat64 st;
     return _fstat64(_fileno(file), &st) == 0 ? st.st_size : -1;
+}
+
+// A read at an offset moves the handle's own position too, which nothing
+// else reads: the C runtime's stream is not read again.
+std::size_t wavReadAt(std::FILE* file, std::int64_t position, unsigned char* buffer,
+                      std::size_t size, int* error)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    std::size_t got = 0;
+    while (got < size) {
+        const std::uint64_t at = static_cast<std::uint64_t>(position) + got;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD part = static_cast<DWORD>(std::min<std::size_t>(size - got, kMostWrite));
+        DWORD done = 0;
+        if (!ReadFile(handle, buffer + got, part, &done, &where)) {
+            if (GetLastError() != ERROR_HANDLE_EOF)
+                *error = static_cast<int>(GetLastError());
+            break;
+        }
+        if (done == 0)
+            break;
+        got += done;
+    }
+    return got;
 }
 
 // The open file is not shared for deletion, so its name can be neither

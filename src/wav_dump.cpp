@@ -3,7 +3,6 @@
 // "%8d%8d\n" line per frame of two samples (line_format.h), a block of lines
 // per write.
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,20 +20,21 @@ namespace {
 using LinesFormat = char* (*)(const unsigned char* in, std::size_t frames, char* out,
                               bool streamed);
 
-// How many whole frames the file holds from the current position on.
-std::uint64_t wavFramesLeft(std::FILE* file, std::size_t frameSize)
+// How many whole frames the file holds from `position` on.
+std::uint64_t wavFramesLeft(std::FILE* file, std::int64_t position, std::size_t frameSize)
 {
-    std::int64_t left = wavLength(file) - wavTell(file);
+    std::int64_t left = wavLength(file) - position;
     return left > 0 ? static_cast<std::uint64_t>(left) / frameSize : 0;
 }
 
-// Reads `frames` frames of `frameSize` bytes from the current position and
-// writes their lines, a block at a time: one read and one write a block.
-// Returns -1 at the first frame that does not arrive whole, after the lines
-// of all the frames before it, and when the lines cannot all be written;
-// `why` says which.
-int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize, LinesFormat format,
-                   WavWhy* why)
+// Reads `frames` frames of `frameSize` bytes from `position` on and writes
+// their lines, a block at a time: one read and one write per block. The
+// file is read straight from the system, into the dump's own buffer: the
+// stream's buffer would only split each read in two. Returns -1 at the first
+// frame that does not arrive whole, after the lines of all the frames before
+// it, and when the lines cannot all be written; `why` says which.
+int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
+                   std::size_t frameSize, LinesFormat format, WavWhy* why)
 {
     // The block suits what standard output is; a small dump needs no more
     // than its own lines.
@@ -64,8 +64,9 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     int readError = 0;
     while (frames > 0) {
         std::size_t wanted = std::min<std::size_t>(frames, block);
-        std::size_t whole = std::fread(in.get(), frameSize, wanted, file);
-        readError = whole < wanted && std::ferror(file) != 0 ? errno : 0;
+        std::size_t got = wavReadAt(file, position, in.get(), wanted * frameSize, &readError);
+        std::size_t whole = got / frameSize;
+        position += static_cast<std::int64_t>(got);
         char* text = wavBlocksTake(blocks);
         char* end = format(in.get(), whole, text, streamed);
         WavOutcome soFar = wavBlocksGive(blocks, static_cast<std::size_t>(end - text));
@@ -86,7 +87,7 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     // in the file.
     std::uint64_t present = total - frames;
     if (outcome == WavOutcome::ReaderGone && !cut) {
-        std::uint64_t left = wavFramesLeft(file, frameSize);
+        std::uint64_t left = wavFramesLeft(file, position, frameSize);
         if (left >= frames)
             return 0;
         present += left;
@@ -104,24 +105,23 @@ int wavFramesWrite(std::FILE* file, std::uint32_t frames, std::size_t frameSize,
     return outcome == WavOutcome::Failed || cut ? -1 : 0;
 }
 
-int wavDataWrite8(std::FILE* file, std::uint32_t dataSize, WavWhy* why)
+int wavDataWrite8(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize, WavWhy* why)
 {
-    return wavFramesWrite(file, dataSize >> 1, 2, wavLinesFormat8, why);
+    return wavFramesWrite(file, dataOffset, dataSize >> 1, 2, wavLinesFormat8, why);
 }
 
-int wavDataWrite16(std::FILE* file, std::uint32_t dataSize, WavWhy* why)
+int wavDataWrite16(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize, WavWhy* why)
 {
-    return wavFramesWrite(file, dataSize >> 2, 4, wavLinesFormat16, why);
+    return wavFramesWrite(file, dataOffset, dataSize >> 2, 4, wavLinesFormat16, why);
 }
 
 // One-byte samples print unsigned; every other width is read as 16-bit.
 int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize,
                  std::uint16_t bytesPerSample, WavWhy* why)
 {
-    wavSeek(file, dataOffset);
     if (bytesPerSample == 1)
-        return wavDataWrite8(file, dataSize, why);
-    return wavDataWrite16(file, dataSize, why);
+        return wavDataWrite8(file, dataOffset, dataSize, why);
+    return wavDataWrite16(file, dataOffset, dataSize, why);
 }
 
 }  // namespace
@@ -146,12 +146,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     if (bitsPerSample != 8 && bitsPerSample != 16 && wavTerminalTakesExtras())
         wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, inputs,
                bitsPerSample, {});
-    // The data is read a block at a time straight into the dump's own
-    // buffer; stdio's buffer would only split each read in two. The seek
-    // that follows sets the position, whatever the scan left buffered.
-    std::FILE* file = input.file.get();
-    static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
-    if (wavDataWrite(file, dataOffset, dataSize, bytesPerSample, &why) != 0) {
+    if (wavDataWrite(input.file.get(), dataOffset, dataSize, bytesPerSample, &why) != 0) {
         // Writers that cannot seek back (through a pipe) leave a size they
         // could not know: 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (SoX).
         if (why.reason == WavReason::DataShort && !why.output &&

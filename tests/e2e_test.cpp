@@ -891,6 +891,13 @@ TEST_F(InFolder, InjectedFaultsFailTheDump)
         EXPECT_EQ(o.err, messageLost || closeFailed ? dumpFailed : "");
         EXPECT_EQ(o.status, status(-1));
     }
+    // Nor does it go into the input, where standard error is the input.
+    Outcome o = run("{ " + strace + "-o /dev/null -e inject=close:error=EIO:when=" +
+                        std::to_string(closeOfOutput) + " ",
+                    "in.wav 2>> in.wav; }");
+    EXPECT_TRUE(sameBytes(o.out, printed(values)));
+    EXPECT_TRUE(sameBytes(slurp("in.wav"), wav(16, samples16(values)))) << "in.wav changed";
+    EXPECT_EQ(o.status, status(-1));
 }
 #endif
 
@@ -1131,40 +1138,146 @@ TEST_F(InFolder, ALoopDeviceBackedByTheInputIsTheInput)
     EXPECT_TRUE(sameBytes(slurp("in.wav"), file)) << "in.wav changed";
 }
 
-// The block device that holds the input's file system writes under that file
-// system: refused as the input, and the file system stays whole. (As root,
-// where a loop device and a mount can be had.)
-TEST_F(InFolder, ABlockDeviceHoldingTheInputIsTheInput)
+// Every device and file that the input's file system is built on writes
+// under it: the partition that holds it, the whole disk of that partition,
+// a device-mapper device's member, and the image file behind a loop device.
+// Each is refused as the input, and the partition table and the file system
+// stay whole; a device or a file outside that stack takes the dump. (As
+// root, where loop devices and mounts can be had; the device-mapper row
+// where the kernel has device-mapper.)
+TEST_F(InFolder, TheDevicesUnderTheInputAreTheInput)
 {
     bool hung = false;
-    if (::geteuid() != 0 || shell("command -v losetup mkfs.ext2 e2fsck > /dev/null", &hung) != 0)
-        GTEST_SKIP() << "needs root, losetup and e2fsprogs";
-    enter("BlockDevice");
-    if (shell("truncate -s 4M fs.img && mkfs.ext2 -q fs.img && mkdir mnt && "
-              "losetup -f --show fs.img > loop.txt 2> /dev/null",
-              &hung) != 0)
-        GTEST_SKIP() << "no loop device could be set up";
-    std::string device = slurp("loop.txt");
-    device = device.substr(0, device.find('\n'));
-    if (shell("mount " + device + " mnt 2> /dev/null", &hung) != 0) {
-        shell("losetup -d " + device, &hung);
-        GTEST_SKIP() << "the file system could not be mounted";
+    if (::geteuid() != 0 ||
+        shell("command -v losetup sfdisk partx mkfs.ext2 e2fsck > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs root, losetup, sfdisk, partx and e2fsprogs";
+    enter("DeviceStack");
+    // A disk image with one partition at sector 63, as old tools made them,
+    // and another image that holds nothing of the input. The partition's
+    // node is made here where no udev makes it.
+    if (shell("truncate -s 8M disk.img other.img && echo 'start=63, type=83' | sfdisk -q disk.img "
+              "&& losetup -f --show -P disk.img > loop.txt && losetup -f --show other.img > "
+              "other.txt",
+              &hung) != 0) {
+        shell("for d in $(cat loop.txt other.txt); do losetup -d $d; done 2> /dev/null", &hung);
+        GTEST_SKIP() << "no loop devices could be set up";
+    }
+    std::string disk = slurp("loop.txt");
+    disk = disk.substr(0, disk.find('\n'));
+    std::string other = slurp("other.txt");
+    other = other.substr(0, other.find('\n'));
+    const std::string sys = "/sys/block/" + disk.substr(disk.rfind('/') + 1);
+    const std::string part = sys + "/" + disk.substr(disk.rfind('/') + 1) + "p1";
+    int mounted =
+        shell("{ [ -e " + part + " ] || partx -a " + disk + "; } && mknod part b $(tr : ' ' < " +
+                  part + "/dev) && mkfs.ext2 -q part && mkdir mnt && mount part mnt",
+              &hung);
+    auto detach = [&] {
+        shell("umount mnt 2> /dev/null; losetup -d " + disk + "; losetup -d " + other, &hung);
+    };
+    if (mounted != 0) {
+        detach();
+        GTEST_SKIP() << "the partition could not be made and mounted";
     }
     // Enough text to reach past the boot block into the file system's own.
     const std::string file =
         riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
     ASSERT_NO_FATAL_FAILURE(make({"mnt/x.wav", file}));
     shell("sync", &hung);
-    Outcome r = run("{ ", "mnt/x.wav > " + device + "; }");
-    std::string kept = slurp("mnt/x.wav");
+    const std::string lines = printed(range(-32768, 32767));
+    const struct {
+        const char* name;
+        std::string output;  // the redirection
+        bool refused;
+    } runs[] = {
+        {"the partition", "> part", true},
+        {"the partition's whole disk", "> " + disk, true},
+        {"the loop device's image, read and written", "1<> disk.img", true},
+        {"the loop device's image, appended to", ">> disk.img", true},
+        {"another loop device", "> " + other, false},
+        {"the null device", "> /dev/null", false},
+        {"a file in the same file system", "> mnt/out.txt", false},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        Outcome o = run("{ ", "mnt/x.wav " + r.output + "; }");
+        EXPECT_EQ(o.err, r.refused ? outputIsInput : "");
+        EXPECT_EQ(o.status, status(r.refused ? -1 : 0));
+    }
+    EXPECT_TRUE(sameBytes(slurp("mnt/out.txt"), lines));
+    EXPECT_TRUE(sameBytes(slurp("mnt/x.wav"), file)) << "x.wav changed";
+    EXPECT_EQ(shell("partx --show " + disk + " > /dev/null 2>&1", &hung), 0)
+        << "the partition table is gone";
     int unmounted = shell("umount mnt", &hung);
-    int checked = shell("e2fsck -fn " + device + " > /dev/null 2>&1", &hung);
-    shell("losetup -d " + device, &hung);
-    EXPECT_EQ(r.err, outputIsInput);
-    EXPECT_EQ(r.status, status(-1));
-    EXPECT_TRUE(sameBytes(kept, file)) << "x.wav changed";
     EXPECT_EQ(unmounted, 0);
-    EXPECT_EQ(checked, 0) << "the file system is damaged";
+    EXPECT_EQ(shell("e2fsck -fn part > /dev/null 2>&1", &hung), 0) << "the file system is damaged";
+    detach();
+
+    // A device-mapper device over a loop device, the input on it: the loop
+    // device is its member.
+    if (shell("dmsetup version > /dev/null 2>&1 && [ -e /dev/mapper/control ]", &hung) != 0)
+        return;  // this kernel has no device-mapper
+    const std::string name = "pelkorn-" + std::to_string(::getpid());
+    if (shell("losetup -f --show other.img > other.txt && echo \"0 $(blockdev --getsz $(cat "
+              "other.txt)) linear $(cat other.txt) 0\" | dmsetup create " +
+                  name + " && mkfs.ext2 -q /dev/mapper/" + name + " && mount /dev/mapper/" + name +
+                  " mnt",
+              &hung) != 0) {
+        shell("dmsetup remove " + name + "; losetup -d $(cat other.txt)", &hung);
+        GTEST_SKIP() << "the device-mapper device could not be made and mounted";
+    }
+    ASSERT_NO_FATAL_FAILURE(make({"mnt/x.wav", file}));
+    shell("sync", &hung);
+    Outcome o = run("{ ", "mnt/x.wav > $(cat other.txt); }");
+    EXPECT_EQ(o.err, outputIsInput);
+    EXPECT_EQ(o.status, status(-1));
+    shell("umount mnt", &hung);
+    EXPECT_EQ(shell("e2fsck -fn /dev/mapper/" + name + " > /dev/null 2>&1", &hung), 0)
+        << "the file system is damaged";
+    shell("dmsetup remove " + name + "; losetup -d $(cat other.txt)", &hung);
+}
+
+// A /proc that a mount hides or replaces (a container, a mount namespace)
+// is not trusted: the name is then looked at and opened as where there is no
+// /proc, and a FIFO put where /proc would show the file is never opened or
+// waited for. (As root, where a mount namespace can be made; not under an
+// emulator or a sanitizer, whose run-times read /proc.)
+TEST_F(InFolder, AProcThatIsNotProcIsNotTrusted)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's run-time reads /proc";
+#endif
+    bool hung = false;
+    if (::geteuid() != 0 || !emulator().empty() ||
+        shell("unshare -m true 2> /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs root, a mount namespace and no emulator";
+    enter("ProcNotTrusted");
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
+    const std::string program = "\"" + tool().string() + "\"";
+    const struct {
+        const char* name;
+        std::string setup;  // in the namespace, /proc an empty file system
+    } runs[] = {
+        {"no /proc", ""},
+        // The descriptor that holds the name is the first free one, 3. The
+        // writer, if still waiting at the end, is met by a reader here.
+        {"a FIFO at /proc/self/fd/3, its writer waiting",
+         "mkdir -p /proc/self/fd && mkfifo /proc/self/fd/3 && { echo x > /proc/self/fd/3 & } && "},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        fs::remove("waited.txt");
+        int code = shell("unshare -m sh -c 'mount -t tmpfs none /proc && " + r.setup + program +
+                             " in.wav > stdout.txt 2> stderr.txt; s=$?; [ ! -p /proc/self/fd/3 ] "
+                             "|| timeout 5 cat /proc/self/fd/3 > waited.txt; exit $s'",
+                         &hung);
+        EXPECT_FALSE(hung);
+        EXPECT_TRUE(sameBytes(slurp("stdout.txt"), ok16Lines));
+        EXPECT_EQ(slurp("stderr.txt"), "");
+        EXPECT_EQ(code, 0);
+        if (!r.setup.empty())
+            EXPECT_EQ(slurp("waited.txt"), "x\n") << "the FIFO's writer was released";
+    }
 }
 
 // Too little memory for the dump's blocks is a failed dump, with its message,
@@ -1912,7 +2025,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          lines34,
          ""},
         {"an I/O error in the data",
-         strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=2 " + program +
+         strace ? traced + "-P in.wav -e trace=pread64 -e inject=pread64:error=EIO " + program +
                       "in.wav"
                 : "",
          because(dump, "I/O エラーが発生しました", "Input/output error"), failed, ""},
@@ -1963,7 +2076,11 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
 // failure, where tmux is missing.
 std::string screenAfter(const std::string& line, int columns = 120)
 {
-    const std::string tmux = "tmux -L pelkorn-" + std::to_string(::getpid()) + " -f /dev/null ";
+    // A server of its own each time: one that is still going away after
+    // kill-server would refuse the next on the same socket.
+    static int servers = 0;
+    const std::string tmux = "tmux -L pelkorn-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++servers) + " -f /dev/null ";
     const std::string command =
         "export LC_ALL=ja_JP.UTF-8; " + line + "; echo END-OF-LINE; sleep 60";
     bool hung = false;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The header walk against a reference walk written here from the RIFF rules,
-// in process: every sequence of up to three chunk variants, placed across
-// the read buffer's boundary, whole and cut short at the end.
+// in process: every sequence of up to two chunk variants and of three of the
+// variants that take the walk's branches, placed across the read buffer's
+// boundary, whole and cut short at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ Walk referenceWalk(const std::string& f)
 struct Variant {
     std::string name;
     std::string bytes;
+    bool branch = true;  // one of those that take each of the walk's branches
 };
 
 std::vector<Variant> variants()
@@ -85,10 +87,13 @@ std::vector<Variant> variants()
     };
     // Each "fmt " says its own bits per sample, so that the one that counts
     // shows; a short one's block reaches into what follows.
+    // Of the short ones, 2 to 13 take no branch that 0, 1, 14 or 15 (even
+    // and odd, the block ending inside the next chunk's header or beyond)
+    // do not: they are left out of the sequences of three, most of the cases.
     for (std::uint16_t declared = 0; declared <= 18; ++declared) {
         std::string body = fmtBody(std::uint16_t(100 + declared)) + le16(0);
-        v.push_back(
-            {"fmt declaring " + std::to_string(declared), chunk("fmt ", body.substr(0, declared))});
+        v.push_back({"fmt declaring " + std::to_string(declared),
+                     chunk("fmt ", body.substr(0, declared)), declared <= 1 || declared >= 14});
     }
     return v;
 }
@@ -145,7 +150,8 @@ TEST(HeaderWalk, AgreesWithTheReferenceWalk)
         for (std::size_t b = 0; b < all.size(); ++b) {
             sequences.push_back({a, b});
             for (std::size_t c = 0; c < all.size(); ++c)
-                sequences.push_back({a, b, c});
+                if (all[a].branch && all[b].branch && all[c].branch)
+                    sequences.push_back({a, b, c});
         }
     }
 #ifdef _WIN32

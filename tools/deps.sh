@@ -12,6 +12,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev   # the build and the tests
   strace                               # the tests' injected faults
+  fdisk e2fsprogs                      # the input's device stack, as root
   tmux                                 # the terminal's screen, as a person sees it
   groff-base                           # the manual's check and text
   dpkg-dev file lintian git            # the package checks

@@ -11,7 +11,7 @@
 
 static void usage()
 {
-    wavSay(WavMessage::Usage, {});  // nothing is open yet
+    wavSay(WavMessage::Usage, {}, nullptr);  // nothing is open yet
 }
 
 static int wavRun(int argc, WavChar* argv[])
@@ -37,7 +37,7 @@ static int wavRun(int argc, WavChar* argv[])
     WavWhy why;
     if (wavStandardOutputClose(&why) != 0) {
         why.output = true;
-        wavSayInsteadOfOutput(WavMessage::DumpFailed, std::span(&input.id, 1), why);
+        wavSayInsteadOfOutput(WavMessage::DumpFailed, std::span(&input.id, 1), fileName, why);
         return -1;
     }
     return 0;

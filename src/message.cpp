@@ -11,7 +11,6 @@
 #include <string_view>
 #include <utility>
 
-#include "shown_name.h"
 #include "terminal_text.h"
 
 namespace {
@@ -33,13 +32,22 @@ std::string wavFill(std::string_view text, std::initializer_list<std::string_vie
     }
 }
 
+// The text with its "%d" replaced by the number.
+std::string wavNumbered(std::string_view text, std::int64_t number)
+{
+    std::string out(text);
+    if (std::size_t at = out.find("%d"); at != std::string::npos)
+        out.replace(at, 2, std::to_string(number));
+    return out;
+}
+
 // The text before and after its "%s" (all of it before, where it has none).
-std::pair<std::string_view, std::string_view> wavSplit(std::string_view text)
+std::pair<std::string, std::string> wavSplit(std::string_view text)
 {
     std::size_t at = text.find("%s");
     if (at == std::string_view::npos)
-        return {text, {}};
-    return {text.substr(0, at), text.substr(at + 2)};
+        return {std::string(text), {}};
+    return {std::string(text.substr(0, at)), std::string(text.substr(at + 2))};
 }
 
 // The text with each "\n" ending a line the platform's way.
@@ -84,51 +92,60 @@ std::string wavWhyWords(const WavWhy& why, WavForm form)
     return why.output ? wavFill(in(wavOutputFailedWords()), {said}) : said;
 }
 
-// A message's text for a person: in Japanese, the reason, where there is
-// one, in parentheses before its closing full stop; in English, after a
-// colon, as the system's own tools say it.
-std::string wavForPerson(const WavText& text, const WavWhy& why, WavForm form)
+// A message's text for a person, "%s" where the name goes: in English the
+// reason after a colon, as the system's own tools say it; in Japanese in
+// parentheses before its closing full stop, and the name in front of a text
+// that does not name the file ("x.wav: 'RIFF' ...", as a Japanese system's
+// tools put it).
+std::string wavForPerson(const WavText& text, bool named, std::int64_t number, const WavWhy& why,
+                         bool japanese)
 {
-    if (form == WavForm::English) {
-        std::string out(text.english);
-        if (why.reason != WavReason::None) {
-            out += ": ";
-            out += wavWhyWords(why, form);
-        }
+    const WavForm form = japanese ? WavForm::Japanese : WavForm::English;
+    if (!japanese) {
+        std::string out = wavNumbered(text.english, number);
+        if (why.reason != WavReason::None)
+            out += ": " + wavWhyWords(why, form);
         return out + "\n";
     }
-    std::string_view said = wavIn(form, text.sjis, text.utf8, text.english);
+    std::string said = wavNumbered(text.utf8, number);
+    if (named && said.find("%s") == std::string::npos)
+        said.insert(0, said.starts_with(' ') ? "%s:" : "%s: ");
     if (why.reason == WavReason::None || !said.ends_with(".\n"))
-        return std::string(said);
-    std::string out(said.substr(0, said.size() - 2));
-    out += " (";
-    out += wavWhyWords(why, form);
-    out += ").\n";
-    return out;
+        return said;
+    said.resize(said.size() - 2);
+    return said + " (" + wavWhyWords(why, form) + ").\n";
 }
 
-// Shows a message on a terminal, in the person's language and the
-// terminal's own form; where the terminal's set is not known, the English
-// in ASCII, with the name's bytes past ASCII in octal.
-void wavShowOnTerminal(WavStream stream, const WavText& text, std::string_view typed,
-                       const WavWhy& why)
+// A message as a person at a terminal reads it, in the voice chosen now.
+std::string wavTerminalForm(const WavText& text, const WavName* name, std::int64_t number,
+                            const WavWhy& why)
 {
-    const bool japanese = wavPersonReadsJapanese();
-    const std::string said =
-        wavForPerson(text, why, japanese ? WavForm::Japanese : WavForm::English);
-    auto [before, after] = wavSplit(said);
-    std::string form;
-    if (!wavTerminalForm(wavLines(before), typed, wavLines(after), &form))
-        form = wavTerminalAscii(wavLines(before) + wavShownAscii(typed) + wavLines(after));
-    wavTerminalWrite(stream, form);
+    const WavVoice voice = wavVoice();
+    auto [before, after] =
+        wavSplit(wavForPerson(text, name != nullptr, number, why, voice.japanese));
+    return wavVoiceForm(voice, wavLines(before), name != nullptr ? name->typed : "",
+                        wavLines(after));
 }
 
-// Writes a message as files and pipes get it: Shift_JIS, with `captured`.
-WavOutcome wavWriteCaptured(WavStream stream, const WavText& text, std::string_view captured)
+// The one door for what the tool adds for a person alone: the terminal on
+// standard error, only where it takes it now.
+bool wavExtra(std::string_view form)
 {
-    auto [before, after] = wavSplit(text.sjis);
+    if (!wavTerminalTakesExtras())
+        return false;
+    wavTerminalWrite(WavStream::Err, form);
+    return true;
+}
+
+// Writes a message as files and pipes get it: Shift_JIS, with the name's
+// captured bytes and the number.
+WavOutcome wavWriteCaptured(WavStream stream, const WavText& text, const WavName* name,
+                            std::int64_t number)
+{
+    auto [before, after] = wavSplit(wavNumbered(text.sjis, number));
     std::string out = wavLines(before);
-    out += captured;
+    if (name != nullptr && text.sjis.find("%s") != std::string_view::npos)
+        out += name->captured;
     out += wavLines(after);
     return wavWriteAll(wavStandardSink(stream), out.data(), out.size());
 }
@@ -141,68 +158,53 @@ bool wavReaches(std::span<const WavFileId> inputs, WavStream stream)
     return false;
 }
 
-// A message of the dump on standard error too: for a person at its terminal
-// while standard output goes elsewhere, or instead of an output that failed
-// to take it (a file or a pipe there would otherwise hold no word of the
-// failure).
-void wavSayOnErrorToo(const WavText& text, std::span<const WavFileId> inputs,
-                      std::string_view captured, std::string_view typed, const WavWhy& why,
-                      bool outputFailed)
+// A message of the dump on standard error too: echoed for a person at its
+// terminal while standard output goes elsewhere, or said instead of an
+// output that failed to take it (a file, pipe or terminal there would
+// otherwise hold no word of the failure).
+void wavSayOnErrorToo(const WavText& text, std::span<const WavFileId> inputs, const WavName* name,
+                      std::int64_t number, const WavWhy& why, bool outputFailed)
 {
     if (wavReaches(inputs, WavStream::Err))
         return;
     if (!wavIsTerminal(WavStream::Err)) {
         if (outputFailed)
-            static_cast<void>(wavWriteCaptured(WavStream::Err, text, captured));
-    } else if (!wavSameTerminal() && wavTerminalTakesExtras()) {
-        wavShowOnTerminal(WavStream::Err, text, typed, why);
+            static_cast<void>(wavWriteCaptured(WavStream::Err, text, name, number));
+    } else if (outputFailed) {
+        wavTerminalWrite(WavStream::Err, wavTerminalForm(text, name, number, why));
+    } else if (!wavSameTerminal()) {
+        wavExtra(wavTerminalForm(text, name, number, why));
     }
-}
-
-// `captured` goes where the bytes are kept, `typed` where a person reads them.
-void wavSayWith(WavMessage message, std::span<const WavFileId> inputs, std::string_view captured,
-                std::string_view typed, const WavWhy& why)
-{
-    WavText text = wavMessageText(message);
-    // Not a byte goes into the input. A message that cannot be written has
-    // nowhere else to go but the one below; the status says what matters.
-    bool outputFailed = false;
-    if (!wavReaches(inputs, text.stream)) {
-        if (wavIsTerminal(text.stream))
-            wavShowOnTerminal(text.stream, text, typed, why);
-        else if (!text.personOnly)
-            outputFailed = wavWriteCaptured(text.stream, text, captured) == WavOutcome::Failed;
-    }
-    if (text.stream == WavStream::Out)
-        wavSayOnErrorToo(text, inputs, captured, typed, why, outputFailed);
 }
 
 }  // namespace
 
-void wavSay(WavMessage message, std::span<const WavFileId> inputs)
+void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName* name,
+            const WavWhy& why, std::int64_t number)
 {
-    wavSayWith(message, inputs, {}, {}, {});
+    const WavText text = wavMessageText(message);
+    // Not a byte goes into the input. A message that cannot be written has
+    // nowhere else to go but the one below; the status says what matters.
+    bool outputFailed = false;
+    if (!wavReaches(inputs, text.stream)) {
+        if (text.personOnly)  // on standard error, as every such text is
+            wavExtra(wavTerminalForm(text, name, number, why));
+        else if (wavIsTerminal(text.stream))
+            wavTerminalWrite(text.stream, wavTerminalForm(text, name, number, why));
+        else
+            outputFailed = wavWriteCaptured(text.stream, text, name, number) == WavOutcome::Failed;
+    }
+    if (text.stream == WavStream::Out)
+        wavSayOnErrorToo(text, inputs, name, number, why, outputFailed);
 }
 
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, std::int64_t number,
-            const WavWhy& why)
+void wavSayInsteadOfOutput(WavMessage message, std::span<const WavFileId> inputs,
+                           const WavName& name, const WavWhy& why)
 {
-    std::string digits = std::to_string(number);
-    wavSayWith(message, inputs, digits, digits, why);
+    wavSayOnErrorToo(wavMessageText(message), inputs, &name, 0, why, true);
 }
 
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName& name,
-            const WavWhy& why)
+bool wavShowExtra(std::string_view ascii)
 {
-    wavSayWith(message, inputs, name.captured, name.typed, why);
-}
-
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavWhy& why)
-{
-    wavSayWith(message, inputs, {}, {}, why);
-}
-
-void wavSayInsteadOfOutput(WavMessage message, std::span<const WavFileId> inputs, const WavWhy& why)
-{
-    wavSayOnErrorToo(wavMessageText(message), inputs, {}, {}, why, true);
+    return wavExtra(wavTerminalAscii(ascii));
 }

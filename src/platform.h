@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The platform layer: the operating system's mechanics, one file for each
 // system (platform_posix.cpp, platform_win32.cpp), which the build chooses. A
-// file name and how it opens; 64-bit positions; a file's identity; and the
+// file name and how it opens; 64-bit positions; a file's identity; the
 // standard streams: their sinks, what standard output is and its close,
 // whether one of them may write into a given file, and what a terminal is and
-// takes. How a text reads on a terminal is terminal_text.h's.
+// takes; and what the system says of the person's language and of the
+// terminal's character set. What a person is told, and in which language, is
+// decided elsewhere (terminal_text.h, message.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "block_writer.h"
 #include "line_end.h"
 #include "reason.h"
+#include "shown_name.h"
 
 #ifdef _WIN32
 // Windows names files in UTF-16. Its entry, wmain, takes the command line in
@@ -118,12 +122,16 @@ enum class WavStream { Out, Err };
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
 
 // Standard output as the dump writes it: how many bytes of text one write
-// should carry, and whether that text is best stored past the formatting
-// core's caches (line_format.h): into a file or onto a disk, where the
-// writer's core copies each block out as soon as it has it.
+// should carry; whether that text is best stored past the formatting core's
+// caches (line_format.h): into a file or onto a disk, where the writer's core
+// copies each block out as soon as it has it; and whether it is a regular
+// file or a device that is no terminal (the null device), where a progress
+// line may be shown: no pipe or socket, whose reader may print to the
+// terminal too, and no terminal, where the lines show themselves.
 struct WavOutput {
     std::size_t blockSize;
     bool streamed;
+    bool fileOrDevice;
 };
 
 WavOutput wavStandardOutput();
@@ -143,29 +151,30 @@ int wavStandardOutputClose(WavWhy* why);
 // Windows): a reason of the tool's own where it has one.
 WavWhy wavWhyOf(int error);
 
-// The system's own words for its error code, as UTF-8: in Japanese where
-// `japanese` asks for it and the system has its words in Japanese, in English
-// otherwise.
+// The system's own words for its error code, as UTF-8, never in a language
+// that the sentence around them is not in: on POSIX the C library's English
+// (its translations follow LANGUAGE, which may name a third language); on
+// Windows in Japanese where `japanese` asks for it and the system has its
+// words in Japanese, in English otherwise, and as a number where it has
+// neither.
 std::string wavSystemText(int error, bool japanese);
 
 // Whether a person reads the stream: a terminal, or a console on Windows.
 bool wavIsTerminal(WavStream stream);
 
 // Whether standard output and standard error are one terminal or console,
-// under whatever names (/dev/tty is the controlling terminal's).
+// under whatever names (/dev/tty is the controlling terminal's): told by the
+// terminal device that each leads to.
 bool wavSameTerminal();
 
-// Whether standard output is a regular file or a device that is no terminal
-// (the null device): no pipe or socket, whose reader may print to the
-// terminal too, and no terminal, where the lines show themselves.
-bool wavOutputIsFileOrDevice();
-
-// Whether what the tool adds for a person (a progress line, the echo of a
-// failed dump) may be written to the terminal on standard error now: it is a
-// terminal, this process is in its foreground (a background job would be
-// stopped, or write over the prompt), and it takes bytes at once (not paused
-// with Ctrl-S, nor a console with a selection). Asked before each write:
-// nothing the person did not ask for is ever waited for.
+// Whether what the tool adds for a person (a note, a progress line, the echo
+// of a failed dump) may be written to standard error now: it is this
+// process's controlling terminal (a terminal that is someone else's, or one
+// under setsid, may be showing a shell's prompt), this process is in its
+// foreground (a background job would be stopped, or write over the prompt),
+// and it takes bytes at once (not paused with Ctrl-S, nor a console with a
+// selection). Asked by message.h's one door before each write: nothing the
+// person did not ask for is ever waited for.
 bool wavTerminalTakesExtras();
 
 // How many columns the terminal on standard error has now for a line that is
@@ -173,9 +182,46 @@ bool wavTerminalTakesExtras();
 // cannot go back to the line's start (TERM=dumb).
 std::size_t wavTerminalColumns();
 
-// Writes a text in a terminal's own form (terminal_text.h) to a terminal or
-// console on `stream`, in one write.
+// Writes a text in a terminal's own form (wavTerminalSetOpen) to a terminal
+// or console on `stream`, in one write.
 void wavTerminalWrite(WavStream stream, std::string_view form);
+
+// The person's choice of a language for messages, as the system keeps it:
+// on POSIX the locale for messages (the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty, "C" where none is) and LANGUAGE's list; on
+// Windows the user's interface language as a locale's language ("ja", "en")
+// and no list.
+struct WavLanguageChoice {
+    std::string messages;
+    std::string list;
+};
+
+WavLanguageChoice wavLanguageChoice();
+
+// The character set of the terminal that a person reads, open for writing:
+// UTF-8 text as the bytes a write to the terminal takes ('?' for a character
+// that the set lacks), and a file name's bytes decoded as the terminal reads
+// them.
+struct WavTerminalSet {
+    std::function<std::string(std::string_view utf8)> encode;
+    WavDecoder decode;
+    bool backslashDoubled;  // whether the name's byte 0x5C is doubled (shown_name.h)
+    // A name as shown_name.h shows it (the name's own bytes, in the terminal's
+    // set on POSIX, UTF-8 on Windows) as a write takes it.
+    std::function<std::string(std::string_view shown)> name;
+};
+
+// Opens the terminal's set: on POSIX the one that the locale's variables
+// name (the first of LC_ALL, LC_CTYPE and LANG), read without touching the
+// process's own locale, through iconv(3); on Windows a console's UTF-16.
+// Returns false, with nothing open, where the set is not known (C, POSIX, a
+// locale that is not installed) or cannot be converted to or from (no such
+// converter, no memory for one).
+bool wavTerminalSetOpen(WavTerminalSet* set);
+
+// ASCII text as a write to the terminal takes it, in every set: the same
+// bytes on POSIX, the UTF-16 units on Windows.
+std::string wavTerminalAscii(std::string_view ascii);
 
 #ifdef _WIN32
 // How many of `size` UTF-16 units one console write takes: at most `most`,

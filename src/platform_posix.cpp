@@ -12,13 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -199,12 +203,14 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
+namespace {
+
 // The file is read as a file: a pipe or a device cannot work. Where the name
 // cannot be held while it is looked at, it is looked at with stat and then
 // opened: the open does not block (a FIFO put in the file's place without a
 // writer must not hang it) and takes no controlling terminal, and the
 // descriptor is looked at again.
-WavInput wavOpen(const WavName& fileName)
+WavInput wavOpenLooked(const WavName& fileName)
 {
     WavInput input;
     if (wavOpenThroughPath(fileName, input))
@@ -226,6 +232,17 @@ WavInput wavOpen(const WavName& fileName)
         return input;
     }
     wavOpened(input, fd);
+    return input;
+}
+
+}  // namespace
+
+// A shell user reads "-" as standard input, which /dev/stdin is here.
+WavInput wavOpen(const WavName& fileName)
+{
+    WavInput input = wavOpenLooked(fileName);
+    if (input.why.reason == WavReason::NoSuchFile && std::string_view(fileName.path) == "-")
+        input.why.reason = WavReason::NotStandardInput;
     return input;
 }
 
@@ -396,9 +413,9 @@ WavOutput wavStandardOutput()
 {
     struct stat st;
     if (::fstat(STDOUT_FILENO, &st) != 0)
-        return {kDefaultBlock, false};
+        return {kDefaultBlock, false, false};
     if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))
-        return {kFileBlock, true};
+        return {kFileBlock, true, true};
 #ifdef F_GETPIPE_SZ
     if (S_ISFIFO(st.st_mode)) {
         // The reader wakes about once a pipe-full, and each wake-up costs far
@@ -411,14 +428,14 @@ WavOutput wavStandardOutput()
             ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(kFileBlock)) > 0)
             pipeSize = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
         if (pipeSize > 0)
-            return {std::min(static_cast<std::size_t>(pipeSize), kFileBlock), false};
+            return {std::min(static_cast<std::size_t>(pipeSize), kFileBlock), false, false};
     }
 #endif
     // A device that is no terminal, such as the null device, takes a block of
     // any size at no cost: a large one saves hand-overs to the writer.
     if (S_ISCHR(st.st_mode) && ::isatty(STDOUT_FILENO) == 0)
-        return {kFileBlock, false};
-    return {kDefaultBlock, false};
+        return {kFileBlock, false, true};
+    return {kDefaultBlock, false, false};
 }
 
 // Straight to the descriptor: the block is already as large as a write
@@ -467,19 +484,12 @@ WavWhy wavWhyOf(int error)
     return {wavReasonOf(error), error};
 }
 
-// The C library's Japanese comes from a locale object of its own, which
-// writes its words in UTF-8; the process stays in the C locale, whose words
-// are the C library's English. Without the Japanese locale, English.
-std::string wavSystemText(int error, bool japanese)
+// The process stays in the C locale, whose words are the C library's
+// English; a locale object of its own would carry its translations, which
+// follow LANGUAGE, whatever language that names.
+std::string wavSystemText(int error, bool)
 {
-    locale_t locale = japanese ? ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8",
-                                             static_cast<locale_t>(nullptr))
-                               : static_cast<locale_t>(nullptr);
-    if (locale == static_cast<locale_t>(nullptr))
-        return std::generic_category().message(error);
-    std::string words = ::strerror_l(error, locale);
-    ::freelocale(locale);
-    return words;
+    return std::generic_category().message(error);
 }
 
 bool wavIsTerminal(WavStream stream)
@@ -487,37 +497,47 @@ bool wavIsTerminal(WavStream stream)
     return ::isatty(wavStdFd(stream)) != 0;
 }
 
-// One terminal under two names where both are this process's controlling
-// terminal (/dev/tty is a device of its own, whatever terminal it leads to):
-// tcgetpgrp answers only for that one.
+namespace {
+
+// The terminal device a descriptor leads to: /dev/tty is a device of its
+// own, which Linux tells apart from the terminal it stands for (TIOCGDEV);
+// elsewhere, and where that is not answered (some emulators), the device
+// itself.
+bool wavTerminalDevice(int fd, dev_t* device)
+{
+#ifdef TIOCGDEV
+    unsigned int real = 0;
+    if (::ioctl(fd, TIOCGDEV, &real) == 0) {
+        *device = static_cast<dev_t>(real);
+        return true;
+    }
+#endif
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    *device = st.st_rdev;
+    return true;
+}
+
+}  // namespace
+
+// Where the device of /dev/tty cannot be told, this process's controlling
+// terminal is the one that answers tcgetpgrp under both names.
 bool wavSameTerminal()
 {
-    struct stat out;
-    struct stat err;
+    dev_t out = 0;
+    dev_t err = 0;
     if (!wavIsTerminal(WavStream::Out) || !wavIsTerminal(WavStream::Err) ||
-        ::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
+        !wavTerminalDevice(STDOUT_FILENO, &out) || !wavTerminalDevice(STDERR_FILENO, &err))
         return false;
-    return out.st_rdev == err.st_rdev ||
-           (::tcgetpgrp(STDOUT_FILENO) != -1 && ::tcgetpgrp(STDERR_FILENO) != -1);
+    return out == err || (::tcgetpgrp(STDOUT_FILENO) != -1 && ::tcgetpgrp(STDERR_FILENO) != -1);
 }
 
-bool wavOutputIsFileOrDevice()
-{
-    struct stat st;
-    return ::fstat(STDOUT_FILENO, &st) == 0 &&
-           (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ||
-            (S_ISCHR(st.st_mode) && ::isatty(STDOUT_FILENO) == 0));
-}
-
-// A terminal that is not this process's controlling one has no foreground to
-// keep it out of (tcgetpgrp fails): writing to it stops nothing. A paused
+// tcgetpgrp answers only for this process's controlling terminal. A paused
 // terminal (Ctrl-S), or one whose buffer is full, polls as not writable.
 bool wavTerminalTakesExtras()
 {
-    if (!wavIsTerminal(WavStream::Err))
-        return false;
-    pid_t foreground = ::tcgetpgrp(STDERR_FILENO);
-    if (foreground != -1 && foreground != ::getpgrp())
+    if (!wavIsTerminal(WavStream::Err) || ::tcgetpgrp(STDERR_FILENO) != ::getpgrp())
         return false;
     pollfd p{STDERR_FILENO, POLLOUT, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
@@ -536,4 +556,148 @@ std::size_t wavTerminalColumns()
 void wavTerminalWrite(WavStream stream, std::string_view form)
 {
     static_cast<void>(wavWriteAll(wavStandardSink(stream), form.data(), form.size()));
+}
+
+namespace {
+
+// The first of the variables that is set and not empty, or null: how the C
+// library finds the locale of a category.
+const char* wavFirstSet(std::initializer_list<const char*> variables)
+{
+    for (const char* variable : variables) {
+        const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): none is set
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return nullptr;
+}
+
+bool wavSameSet(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The character set that a person's terminal reads, as the C library would
+// take it: from the first of LC_ALL, LC_CTYPE and LANG that is set and not
+// empty. A name whose character set is UTF-8 is taken at its word, whether or
+// not that locale is installed here; any other must be an installed locale,
+// whose own character set is asked for without touching the process's locale.
+// Empty for C, POSIX, ASCII and an unknown locale.
+std::string wavTerminalCodeset()
+{
+    const char* value = wavFirstSet({"LC_ALL", "LC_CTYPE", "LANG"});
+    if (value == nullptr)
+        return {};
+    // language_TERRITORY.set@modifier, or the set alone.
+    std::string_view set(value);
+    if (std::size_t dot = set.find('.'); dot != std::string_view::npos)
+        set.remove_prefix(dot + 1);
+    set = set.substr(0, set.find('@'));
+    if (wavSameSet(set, "UTF-8") || wavSameSet(set, "utf8"))
+        return "UTF-8";
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, value, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
+        return {};
+    std::string codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    return codeset == "ANSI_X3.4-1968" ? std::string() : codeset;
+}
+
+// A conversion by iconv(3), closed when the last of its users goes.
+using Converter = std::shared_ptr<std::remove_pointer_t<iconv_t>>;
+
+Converter wavConverter(const char* to, const char* from)
+{
+    iconv_t cd = ::iconv_open(to, from);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own way to fail
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    return {cd, ::iconv_close};
+}
+
+// UTF-8 text in the terminal's character set, '?' for what it lacks; the
+// converter is left in its initial state, so that a name's bytes may follow.
+std::string wavConvert(std::string_view utf8, iconv_t cd)
+{
+    std::string out;
+    std::string in(utf8);
+    char* from = in.data();
+    std::size_t fromLeft = in.size();
+    char buffer[256];
+    for (;;) {
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        std::size_t done = fromLeft > 0 ? ::iconv(cd, &from, &fromLeft, &to, &toLeft)
+                                        : ::iconv(cd, nullptr, nullptr, &to, &toLeft);
+        int error = errno;
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (done != static_cast<std::size_t>(-1) && fromLeft == 0 && to == buffer)
+            return out;
+        if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
+            // A character that the set lacks (or a cut one): '?' for it.
+            out += '?';
+            do {
+                ++from;
+                --fromLeft;
+            } while (fromLeft > 0 && (static_cast<unsigned char>(*from) & 0xC0) == 0x80);
+        }
+    }
+}
+
+// The character at the start of a name's bytes, decoded by iconv to a 32-bit
+// code point in an order fixed here, whatever the machine's own. A character
+// is at most 16 bytes long, shift sequences included.
+WavDecoded wavDecodeWith(iconv_t decode, std::string_view bytes)
+{
+    for (std::size_t n = 1; n <= bytes.size() && n <= 16; ++n) {
+        ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
+        std::string in(bytes.substr(0, n));
+        char* from = in.data();
+        std::size_t fromLeft = n;
+        unsigned char point[4] = {};
+        char* to = reinterpret_cast<char*>(point);
+        std::size_t toLeft = sizeof point;
+        if (::iconv(decode, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1))
+            return {n, toLeft == 0,
+                    static_cast<char32_t>(point[0]) << 24 | static_cast<char32_t>(point[1]) << 16 |
+                        static_cast<char32_t>(point[2]) << 8 | point[3]};
+        if (errno != EINVAL)  // not the start of a longer character
+            break;
+    }
+    return {0, false, 0};
+}
+
+}  // namespace
+
+WavLanguageChoice wavLanguageChoice()
+{
+    const char* messages = wavFirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    const char* list = std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): none is set
+    return {messages != nullptr ? messages : "C", list != nullptr ? list : ""};
+}
+
+// The locale's variables are read, and the converters opened, only when a
+// text goes to a terminal, and only for that text. Both ways must open:
+// a name is decoded as well as the text encoded.
+bool wavTerminalSetOpen(WavTerminalSet* set)
+{
+    std::string codeset = wavTerminalCodeset();
+    if (codeset.empty())
+        return false;
+    Converter encode = wavConverter(codeset.c_str(), "UTF-8");
+    Converter decode = wavConverter("UTF-32BE", codeset.c_str());
+    if (!encode || !decode)
+        return false;
+    set->encode = [encode](std::string_view utf8) { return wavConvert(utf8, encode.get()); };
+    set->decode = [decode](std::string_view bytes) { return wavDecodeWith(decode.get(), bytes); };
+    set->backslashDoubled = true;
+    set->name = [](std::string_view shown) { return std::string(shown); };
+    return true;
+}
+
+std::string wavTerminalAscii(std::string_view ascii)
+{
+    return std::string(ascii);
 }

@@ -287,11 +287,13 @@ WavOutput wavStandardOutput()
     HANDLE out = wavStdHandle(WavStream::Out);
     DWORD type = GetFileType(out);
     if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE)
-        return {kFileBlock, type == FILE_TYPE_DISK};
+        return {kFileBlock, type == FILE_TYPE_DISK, type == FILE_TYPE_DISK};
     DWORD mode = 0;
-    if (type == FILE_TYPE_CHAR)
-        return {GetConsoleMode(out, &mode) != 0 ? kConsoleBlock : kFileBlock, false};
-    return {kDefaultBlock, false};
+    if (type == FILE_TYPE_CHAR && GetConsoleMode(out, &mode) != 0)
+        return {kConsoleBlock, false, false};
+    if (type == FILE_TYPE_CHAR)  // a device that is no console, such as NUL
+        return {kFileBlock, false, true};
+    return {kDefaultBlock, false, false};
 }
 
 // Straight to the handle: the C runtime's text mode would cut every block
@@ -396,16 +398,15 @@ WavWhy wavWhyOf(int error)
 }
 
 // In the language asked for where the system has its words in it, then in
-// English, then in whatever language it has; without the full stop and line
-// end that they end with: the message puts its own.
+// English, then as a number, never in a third language; without the full
+// stop and line end that they end with: the message puts its own.
 std::string wavSystemText(int error, bool japanese)
 {
     wchar_t* text = nullptr;
     DWORD size = 0;
     const LANGID english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-    const LANGID languages[] = {japanese ? LANGID{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)}
-                                         : english,
-                                english, LANGID{0}};
+    const LANGID languages[] = {
+        japanese ? LANGID{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)} : english, english};
     for (LANGID language : languages) {
         size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                   FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -432,15 +433,6 @@ bool wavIsTerminal(WavStream stream)
 bool wavSameTerminal()
 {
     return wavIsTerminal(WavStream::Out) && wavIsTerminal(WavStream::Err);
-}
-
-// A file, or a device that is no console, such as NUL.
-bool wavOutputIsFileOrDevice()
-{
-    HANDLE out = wavStdHandle(WavStream::Out);
-    DWORD type = GetFileType(out);
-    DWORD mode = 0;
-    return type == FILE_TYPE_DISK || (type == FILE_TYPE_CHAR && GetConsoleMode(out, &mode) == 0);
 }
 
 // A console has no background jobs to keep out, but a selection in it (with
@@ -480,7 +472,44 @@ std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t mo
     return part;
 }
 
-// A console takes UTF-16, whatever its code page (terminal_text.h), in parts.
+WavLanguageChoice wavLanguageChoice()
+{
+    return {PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en", ""};
+}
+
+namespace {
+
+std::string wavWiden(std::string_view utf8)
+{
+    std::wstring wide;
+    int bytes = static_cast<int>(utf8.size());
+    int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+    wide.resize(static_cast<std::size_t>(chars));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
+    return {reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)};
+}
+
+}  // namespace
+
+// A console takes UTF-16 whatever its code page, and a name shows as typed
+// (UTF-8 from the wide command line). A backslash shows as it is: it
+// separates a Windows path's names and is never part of one.
+bool wavTerminalSetOpen(WavTerminalSet* set)
+{
+    set->encode = wavWiden;
+    set->decode = wavDecodeUtf8;
+    set->backslashDoubled = false;
+    set->name = wavWiden;
+    return true;
+}
+
+std::string wavTerminalAscii(std::string_view ascii)
+{
+    std::wstring text(ascii.begin(), ascii.end());
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
+}
+
+// A console takes UTF-16, whatever its code page, in parts.
 void wavTerminalWrite(WavStream stream, std::string_view form)
 {
     HANDLE console = wavStdHandle(stream);

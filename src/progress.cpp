@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "message.h"
 #include "platform.h"
-#include "terminal_text.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ std::string wavProgressLine(std::uint64_t done, std::uint64_t total, std::uint64
 
 // A line on the terminal, in place of the last: a carriage return, the
 // text, and spaces over what is left of a longer one (no further than the
-// terminal's width, so that nothing wraps); an empty line erases.
+// terminal's width, so that nothing wraps); an empty line erases. Only where
+// the terminal takes it now (message.h's door).
 void wavProgressPut(WavProgress& progress, std::string_view line, std::size_t columns)
 {
     std::string out = "\r";
@@ -43,16 +44,16 @@ void wavProgressPut(WavProgress& progress, std::string_view line, std::size_t co
         out.append(std::min(progress.width, columns - 1) - line.size(), ' ');
     if (line.empty())
         out += '\r';
-    wavTerminalWrite(WavStream::Err, wavTerminalAscii(out));
-    progress.width = line.size();
+    if (wavShowExtra(out))
+        progress.width = line.size();
 }
 
 }  // namespace
 
-WavProgress wavProgressStart()
+WavProgress wavProgressStart(const WavOutput& output)
 {
     WavProgress progress;
-    progress.wanted = wavOutputIsFileOrDevice() && wavIsTerminal(WavStream::Err);
+    progress.wanted = output.fileOrDevice && wavIsTerminal(WavStream::Err);
     progress.start = std::chrono::steady_clock::now();
     return progress;
 }
@@ -73,7 +74,7 @@ void wavProgressShow(WavProgress& progress, std::uint64_t done, std::uint64_t to
         return;
     progress.shown = now;
     std::size_t columns = wavTerminalColumns();
-    if (columns == 0 || !wavTerminalTakesExtras())
+    if (columns == 0)
         return;
     std::chrono::duration<double> seconds = now - progress.start;
     std::string line = wavProgressLine(done, total, bytes, seconds.count());
@@ -83,12 +84,13 @@ void wavProgressShow(WavProgress& progress, std::uint64_t done, std::uint64_t to
         wavProgressPut(progress, {}, columns);
 }
 
-// Left on the screen where the terminal does not take the erase at once.
+// Left on the screen where the terminal does not take the erase at once
+// (paused with Ctrl-S at the end: the shell's prompt then follows the line).
 void wavProgressEnd(WavProgress& progress)
 {
     if (progress.width == 0)
         return;
     std::size_t columns = wavTerminalColumns();
-    if (columns > 0 && wavTerminalTakesExtras())
+    if (columns > 0)
         wavProgressPut(progress, {}, columns);
 }

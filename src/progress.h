@@ -2,13 +2,16 @@
 // How far a long dump has got, for a person at the terminal on standard error
 // while the lines go into a file or a device: one line, shown once the dump
 // has run a second, rewritten in place a few times a second, and erased at
-// the end. Never where a pipe's reader may print to the same terminal, never
-// from the background, and never waited for (wavTerminalTakesExtras).
+// the end. Never where a pipe's reader may print to the same terminal, and
+// written only through message.h's door: never from the background, never
+// on a terminal that is not this process's own, never waited for.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform.h"
 
 struct WavProgress {
     bool wanted = false;  // whether the lines go where a line may be shown
@@ -17,7 +20,7 @@ struct WavProgress {
     std::size_t width = 0;                          // the line now on the terminal, 0 for none
 };
 
-WavProgress wavProgressStart();
+WavProgress wavProgressStart(const WavOutput& output);
 
 // Shows `done` of `total` units of the data and the bytes of text written,
 // if it is time to.

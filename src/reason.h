@@ -25,12 +25,13 @@ enum class WavReason {
     Quota,
     OutputClosed,
     NoMemory,
-    DataShort,        // the data ends early: `done` lines of `total` written
-    DataShortUnread,  // the same, found with the reader gone: `done` lines in the file
-    DataPlaceholder,  // a streaming writer's size, `total` bytes: `done` lines written
-    HeaderShort,      // the file is shorter than the 12-byte file header
-    NoOptions,        // no file of that name, and the name looks like an option
-    System,           // the system's own words for `error`: the last
+    DataShort,         // the data ends early: `done` lines of `total` written
+    DataShortUnread,   // the same, found with the reader gone: `done` lines in the file
+    DataPlaceholder,   // a streaming writer's size, `total` bytes: `done` lines written
+    HeaderShort,       // the file is shorter than the 12-byte file header
+    NoOptions,         // no file of that name, and the name looks like an option
+    NotStandardInput,  // no file named "-", which is no name for standard input here
+    System,            // the system's own words for `error`: the last
 };
 
 struct WavWhy {

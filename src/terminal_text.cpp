@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A text as a person reads it on a terminal or a console: see
-// terminal_text.h.
+// The voice that a person at a terminal is told in: see terminal_text.h.
 #include "terminal_text.h"
 
 #include <string>
@@ -8,171 +7,7 @@
 
 #include "shown_name.h"
 
-#ifdef _WIN32
-
-#include <windows.h>
-
 namespace {
-
-std::wstring wavWiden(std::string_view utf8)
-{
-    std::wstring wide;
-    int bytes = static_cast<int>(utf8.size());
-    int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
-    wide.resize(static_cast<std::size_t>(chars));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
-    return wide;
-}
-
-}  // namespace
-
-// Every name shows as typed, but for what shown_name.h escapes, as on Linux.
-// A backslash shows as it is: it separates a Windows path's names and is
-// never part of one. The UTF-16 text is handed over as bytes, two a unit.
-bool wavTerminalForm(std::string_view before, std::string_view typed, std::string_view after,
-                     std::string* form)
-{
-    std::wstring text = wavWiden(before);
-    text += wavWiden(wavShownName(typed, wavDecodeUtf8, false));
-    text += wavWiden(after);
-    form->assign(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-    return true;
-}
-
-bool wavPersonReadsJapanese()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
-std::string wavTerminalAscii(std::string_view ascii)
-{
-    std::wstring text(ascii.begin(), ascii.end());
-    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
-}
-
-#else
-
-#include <algorithm>
-#include <cerrno>
-#include <cstddef>
-#include <cstdlib>
-#include <initializer_list>
-#include <memory>
-#include <type_traits>
-
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-
-namespace {
-
-// A conversion by iconv(3), closed when it goes; empty if the C library has
-// none between the two sets.
-using Converter = std::unique_ptr<std::remove_pointer_t<iconv_t>, int (*)(iconv_t)>;
-
-Converter wavConverter(const char* to, const char* from)
-{
-    iconv_t cd = ::iconv_open(to, from);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own way to fail
-    return {cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd, ::iconv_close};
-}
-
-bool wavSameSet(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The first of the variables that is set and not empty, or null: how the C
-// library finds the locale of a category.
-const char* wavFirstSet(std::initializer_list<const char*> variables)
-{
-    for (const char* variable : variables) {
-        const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): none is set
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return nullptr;
-}
-
-// The character set that a person's terminal reads, as the C library would
-// take it: from the first of LC_ALL, LC_CTYPE and LANG that is set and not
-// empty. A name whose character set is UTF-8 is taken at its word, whether or
-// not that locale is installed here; any other must be an installed locale,
-// whose own character set is asked for without touching the process's locale.
-// Empty for C, POSIX, ASCII and an unknown locale: those keep the Shift_JIS
-// bytes.
-std::string wavTerminalCodeset()
-{
-    const char* value = wavFirstSet({"LC_ALL", "LC_CTYPE", "LANG"});
-    if (value == nullptr)
-        return {};
-    // language_TERRITORY.set@modifier, or the set alone.
-    std::string_view set(value);
-    if (std::size_t dot = set.find('.'); dot != std::string_view::npos)
-        set.remove_prefix(dot + 1);
-    set = set.substr(0, set.find('@'));
-    if (wavSameSet(set, "UTF-8") || wavSameSet(set, "utf8"))
-        return "UTF-8";
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, value, static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr))
-        return {};
-    std::string codeset = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
-    return codeset == "ANSI_X3.4-1968" ? std::string() : codeset;
-}
-
-// UTF-8 text in the terminal's character set, '?' for what it lacks; the
-// converter is left in its initial state, so that a name's bytes may follow.
-void wavConvert(std::string& out, std::string_view utf8, iconv_t cd)
-{
-    std::string in(utf8);
-    char* from = in.data();
-    std::size_t fromLeft = in.size();
-    char buffer[256];
-    for (;;) {
-        char* to = buffer;
-        std::size_t toLeft = sizeof buffer;
-        std::size_t done = fromLeft > 0 ? ::iconv(cd, &from, &fromLeft, &to, &toLeft)
-                                        : ::iconv(cd, nullptr, nullptr, &to, &toLeft);
-        int error = errno;
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
-        if (done != static_cast<std::size_t>(-1) && fromLeft == 0 && to == buffer)
-            return;
-        if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
-            // A character that the set lacks (or a cut one): '?' for it.
-            out += '?';
-            do {
-                ++from;
-                --fromLeft;
-            } while (fromLeft > 0 && (static_cast<unsigned char>(*from) & 0xC0) == 0x80);
-        }
-    }
-}
-
-// The character at the start of a name's bytes, decoded by iconv to a 32-bit
-// code point in an order fixed here, whatever the machine's own. A character
-// is at most 16 bytes long, shift sequences included.
-WavDecoded wavDecodeWith(iconv_t decode, std::string_view bytes)
-{
-    for (std::size_t n = 1; n <= bytes.size() && n <= 16; ++n) {
-        ::iconv(decode, nullptr, nullptr, nullptr, nullptr);
-        std::string in(bytes.substr(0, n));
-        char* from = in.data();
-        std::size_t fromLeft = n;
-        unsigned char point[4] = {};
-        char* to = reinterpret_cast<char*>(point);
-        std::size_t toLeft = sizeof point;
-        if (::iconv(decode, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1))
-            return {n, toLeft == 0,
-                    static_cast<char32_t>(point[0]) << 24 | static_cast<char32_t>(point[1]) << 16 |
-                        static_cast<char32_t>(point[2]) << 8 | point[3]};
-        if (errno != EINVAL)  // not the start of a longer character
-            break;
-    }
-    return {0, false, 0};
-}
 
 // The language of a locale's name: language_TERRITORY.set@modifier.
 std::string_view wavLanguageOf(std::string_view name)
@@ -182,53 +17,40 @@ std::string_view wavLanguageOf(std::string_view name)
 
 }  // namespace
 
-// The locale for messages names the language, unless LANGUAGE lists one
-// first; a language the tool has no text in is passed over, as gettext
-// passes over one it has no catalog for. English is the tool's own text.
-bool wavPersonReadsJapanese()
+bool wavChoosesJapanese(const WavLanguageChoice& choice)
 {
-    const char* messages = wavFirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
-    std::string_view language = wavLanguageOf(messages != nullptr ? messages : "C");
-    if (language == "C" || language == "POSIX")
+    if (choice.messages == "C" || choice.messages == "POSIX")
         return false;
-    bool japanese = language == "ja";
-    const char* list =
-        std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): no thread sets any
-    for (std::string_view rest = list != nullptr ? list : ""; !rest.empty();) {
+    if (choice.list.empty())
+        return wavLanguageOf(choice.messages) == "ja";
+    for (std::string_view rest = choice.list; !rest.empty();) {
         std::size_t colon = rest.find(':');
-        std::string_view entry = wavLanguageOf(rest.substr(0, colon));
+        std::string_view entry = rest.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (entry == "ja" || entry == "en" || entry == "C") {
-            japanese = entry == "ja";
-            break;
-        }
+        if (entry == "C" || entry == "POSIX")
+            return false;
+        if (wavLanguageOf(entry) == "ja")
+            return true;
     }
-    return japanese && !wavTerminalCodeset().empty();
+    return false;
 }
 
-// The locale's variables are read, and the converters opened, only when a
-// text goes to a terminal, and only for that text.
-bool wavTerminalForm(std::string_view before, std::string_view typed, std::string_view after,
-                     std::string* form)
+// The set is opened for English too: a name shows in it as typed.
+WavVoice wavVoice()
 {
-    std::string codeset = wavTerminalCodeset();
-    if (codeset.empty())
-        return false;
-    Converter encode = wavConverter(codeset.c_str(), "UTF-8");
-    Converter decode = wavConverter("UTF-32BE", codeset.c_str());
-    if (!encode || !decode)  // a set that iconv cannot write or read
-        return false;
-    auto decoder = [cd = decode.get()](std::string_view bytes) { return wavDecodeWith(cd, bytes); };
-    form->clear();
-    wavConvert(*form, before, encode.get());
-    *form += wavShownName(typed, decoder, true);
-    wavConvert(*form, after, encode.get());
-    return true;
+    WavVoice voice{false, false, {}};
+    voice.setOpen = wavTerminalSetOpen(&voice.set);
+    voice.japanese = voice.setOpen && wavChoosesJapanese(wavLanguageChoice());
+    return voice;
 }
 
-std::string wavTerminalAscii(std::string_view ascii)
+std::string wavVoiceForm(const WavVoice& voice, std::string_view before, std::string_view typed,
+                         std::string_view after)
 {
-    return std::string(ascii);
+    if (!voice.setOpen)
+        return wavTerminalAscii(std::string(before) + wavShownAscii(typed) + std::string(after));
+    std::string form = voice.set.encode(before);
+    form += voice.set.name(wavShownName(typed, voice.set.decode, voice.set.backslashDoubled));
+    form += voice.set.encode(after);
+    return form;
 }
-
-#endif

@@ -1,31 +1,38 @@
 // SPDX-License-Identifier: MIT
-// A text as a person reads it on a terminal or a console: in the person's
-// language, in the terminal's own form, with a file name shown as
-// shown_name.h has it. On POSIX the language and the character set are the
-// ones that the locale's variables name, read without touching the process's
-// own locale, and the text is converted with iconv(3); on Windows the
-// language is the user's interface language, and a console takes UTF-16
-// whatever its code page.
+// The voice that a person at a terminal or a console is told in: the
+// language and the terminal's form, chosen together in one place. Japanese
+// only where the person's language is Japanese, chosen as a gettext program
+// with a Japanese catalog chooses it, and the terminal's character set is
+// open for writing; English otherwise, and in ASCII where that set is not.
+// The system's answers (the language settings, the set) are the platform
+// layer's; this is the policy.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Whether the person reads Japanese: the language chosen as gettext chooses
-// it is Japanese (LANGUAGE, a list, unless the locale for messages is C or
-// POSIX; then LC_ALL, LC_MESSAGES, LANG), and the terminal's character set is
-// known; on Windows, the user's interface language is Japanese. Anyone else
-// reads English, which is ASCII and reads the same in every set.
-bool wavPersonReadsJapanese();
+#include "platform.h"
 
-// The bytes of `before`, the name `typed`, then `after` (the two texts UTF-8,
-// their lines ended the platform's way), as a write to the terminal takes
-// them: in its character set, '?' for a character it lacks; on Windows, the
-// UTF-16 units. Returns false, with nothing in `form`, where the terminal's
-// set is not known (on POSIX, a locale that is C, POSIX or not installed).
-bool wavTerminalForm(std::string_view before, std::string_view typed, std::string_view after,
-                     std::string* form);
+struct WavVoice {
+    bool japanese;
+    bool setOpen;  // whether `set` is open: otherwise ASCII
+    WavTerminalSet set;
+};
 
-// ASCII text as a write to the terminal takes it: the same bytes in every
-// terminal's set; on Windows, the UTF-16 units.
-std::string wavTerminalAscii(std::string_view ascii);
+// Whether a gettext program whose texts are English, with a catalog in
+// Japanese only, speaks Japanese: LANGUAGE's entries in turn, unless the
+// locale for messages is "C" or "POSIX" (C.UTF-8 is neither); the first that
+// is C or POSIX says English, the first that names Japanese says Japanese,
+// and any other (English among them) is passed over, as a language with no
+// catalog is; where none decides, English. Without LANGUAGE, the locale for
+// messages names the language.
+bool wavChoosesJapanese(const WavLanguageChoice& choice);
+
+// The voice for a text to be shown now.
+WavVoice wavVoice();
+
+// The UTF-8 text `before`, the name `typed` (shown_name.h) and the UTF-8 text
+// `after`, as a write to the terminal takes them in `voice`. Where the set is
+// not open, the texts must be ASCII, and the name shows as ASCII.
+std::string wavVoiceForm(const WavVoice& voice, std::string_view before, std::string_view typed,
+                         std::string_view after);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The texts: see texts.h. Each is here once, in its two forms side by side.
+// The texts: see texts.h. Each is here once, in its three forms side by side.
 #include "texts.h"
 
 #include <cstddef>
@@ -29,36 +29,36 @@ constexpr Entry kMessages[] = {
      "\n"
      "例 : pelkorn  in.wav\n",
      "usage: pelkorn FILE.wav\n"
-     "Dumps the samples of a WAV file as text, two values a line."}},
+     "Dumps the samples of a WAV file as text, two values per line."}},
     {WavMessage::CannotOpen, {WavStream::Err,
      " %s" "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
      " %sをオープンできません.\n",
      "pelkorn: cannot open '%s'"}},
     {WavMessage::ReadFailed, {WavStream::Err,
-     " %s " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
-     " %s で読み込み失敗.\n",
-     "pelkorn: read failed at byte %s"}},
+     " %d " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
+     " %d で読み込み失敗.\n",
+     "pelkorn: '%s': read failed at byte %d"}},
     {WavMessage::NotRiff, {WavStream::Err,
      "'RIFF' " "\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5\x82\xc8\x82\xa2" ".\n",
      "'RIFF' フォーマットでない.\n",
-     "pelkorn: not a RIFF file"}},
+     "pelkorn: '%s': not a RIFF file"}},
     {WavMessage::NoWave, {WavStream::Err,
      "'WAVE' " "\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'WAVE' が無い.\n",
-     "pelkorn: not a WAVE file"}},
+     "pelkorn: '%s': not a WAVE file"}},
     {WavMessage::NoFmt, {WavStream::Err,
      "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'fmt ' チャンクが無い.\n",
-     "pelkorn: no 'fmt ' chunk before the 'data' chunk"}},
+     "pelkorn: '%s': no 'fmt ' chunk before the 'data' chunk"}},
     {WavMessage::NoData, {WavStream::Err,
      "'data' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'data' チャンクが無い.\n",
-     "pelkorn: no 'data' chunk"}},
+     "pelkorn: '%s': no 'data' chunk"}},
     {WavMessage::OutputIsInput, {WavStream::Err,
      "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc6\x8f\x6f\x97\xcd\x83\x74\x83\x40"
      "\x83\x43\x83\x8b\x82\xaa\x93\xaf\x82\xb6\x82\xc5\x82\xb7" ".\n",
      "入力ファイルと出力ファイルが同じです.\n",
-     "pelkorn: the input file is the output file"}},
+     "pelkorn: '%s': input file is output file"}},
     {WavMessage::DumpCannotOpen, {WavStream::Out,
      "%s " "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
      "%s をオープンできません.\n",
@@ -66,35 +66,35 @@ constexpr Entry kMessages[] = {
     {WavMessage::DumpFailed, {WavStream::Out,
      "wavDataWrite" "\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n",
      "wavDataWriteでエラー発生.\n",
-     "pelkorn: the dump failed"}},
+     "pelkorn: '%s': the dump failed"}},
     {WavMessage::FmtShort, {WavStream::Err,
      "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xcc\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67"
      "\x83\x75\x83\x8d\x83\x62\x83\x4e" " (16 " "\x83\x6f\x83\x43\x83\x67" ") "
      "\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7" ".\n",
      "'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n",
-     "pelkorn: the 'fmt ' chunk's 16-byte format block is cut short", true}},
+     "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", true}},
     {WavMessage::WidthWords, {WavStream::Err,
      "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
-     " %s " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
+     " %d " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
      "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
      "\x82\xf0" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xb8\x82\xc2\x8b\xe6\x90\xd8\x82\xc1\x82\xbd\x92\x6c"
      "\x82\xc5\x82\xb7\x81\x42\x90\xe6\x82\xc9" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xc9\x95\xcf\x8a\xb7"
      "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" " (README " "\x82\xf0\x8e\x51\x8f\xc6" ").\n",
-     "このファイルは 1 サンプル %s ビットです。各行の値はサンプルではなく、データを 16 ビットずつ"
+     "このファイルは 1 サンプル %d ビットです。各行の値はサンプルではなく、データを 16 ビットずつ"
      "区切った値です。先に 16 ビットに変換してください (README を参照).\n",
-     "pelkorn: the file has %s bits a sample; the values are its data read as 16-bit words, "
-     "not its samples: convert it to 16 bits first (see the README)", true}},
+     "pelkorn: warning: '%s' has %d bits per sample; the values are its data read as 16-bit "
+     "words, not its samples: convert it to 16 bits first (see the README)", true}},
     {WavMessage::WidthBytes, {WavStream::Err,
      "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
-     " %s " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
+     " %d " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
      "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
      "\x82\xf0" " 1 " "\x83\x6f\x83\x43\x83\x67\x82\xb8\x82\xc2\x8b\xe6\x90\xd8\x82\xc1\x82\xbd\x92\x6c"
      "\x82\xc5\x82\xb7\x81\x42\x90\xe6\x82\xc9" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xc9\x95\xcf\x8a\xb7"
      "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" " (README " "\x82\xf0\x8e\x51\x8f\xc6" ").\n",
-     "このファイルは 1 サンプル %s ビットです。各行の値はサンプルではなく、データを 1 バイトずつ"
+     "このファイルは 1 サンプル %d ビットです。各行の値はサンプルではなく、データを 1 バイトずつ"
      "区切った値です。先に 16 ビットに変換してください (README を参照).\n",
-     "pelkorn: the file has %s bits a sample; the values are its data read as bytes, not its "
-     "samples: convert it to 16 bits first (see the README)", true}},
+     "pelkorn: warning: '%s' has %d bits per sample; the values are its data read as bytes, "
+     "not its samples: convert it to 16 bits first (see the README)", true}},
 };
 // clang-format on
 
@@ -103,8 +103,9 @@ struct ReasonEntry {
     WavWords words;
 };
 
-// The reasons, said to a person only, after the message, in the same two
-// forms.
+// The reasons, said to a person only, after the message, in the same three
+// forms. The tool's own words start in lower case; those that are the C
+// library's own, as it words them.
 // clang-format off
 constexpr ReasonEntry kReasons[] = {
     {WavReason::None, {"", "", ""}},
@@ -129,12 +130,12 @@ constexpr ReasonEntry kReasons[] = {
     {WavReason::Folder, {
      "\x83\x74\x83\x48\x83\x8b\x83\x5f\x81\x5b\x82\xc5\x82\xb7",
      "フォルダーです",
-     "Is a folder"}},
+     "is a folder"}},
     {WavReason::NotRegular, {
      "\x92\xca\x8f\xed\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8"
      "\x82\xdc\x82\xb9\x82\xf1",
      "通常のファイルではありません",
-     "Not a regular file"}},
+     "not a regular file"}},
     {WavReason::NameTooLong, {
      "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7",
      "ファイル名が長すぎます",
@@ -148,13 +149,13 @@ constexpr ReasonEntry kReasons[] = {
      "\x82\xd9\x82\xa9\x82\xcc\x83\x76\x83\x8d\x83\x5a\x83\x58\x82\xaa\x8e\x67\x97\x70\x92\x86"
      "\x82\xc5\x82\xb7",
      "ほかのプロセスが使用中です",
-     "In use by another process"}},
+     "in use by another process"}},
     {WavReason::Replaced, {
      "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xf0\x93\xc7\x82\xf1\x82\xbe\x8c\xe3\x82\xc9\x95\xca"
      "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x92\x75\x82\xab\x8a\xb7\x82\xa6\x82\xe7"
      "\x82\xea\x82\xdc\x82\xb5\x82\xbd",
      "ヘッダーを読んだ後に別のファイルに置き換えられました",
-     "Replaced by another file since its header was read"}},
+     "replaced by another file since its header was read"}},
     {WavReason::Io, {
      "I/O " "\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
      "I/O エラーが発生しました",
@@ -178,11 +179,11 @@ constexpr ReasonEntry kReasons[] = {
      "\x8f\x6f\x97\xcd\x90\xe6\x82\xaa\x95\xc2\x82\xb6\x82\xe7\x82\xea\x82\xc4\x82\xa2\x82\xdc"
      "\x82\xb7",
      "出力先が閉じられています",
-     "Standard output is closed"}},
+     "standard output is closed"}},
     {WavReason::NoMemory, {
      "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
      "メモリが足りません",
-     "Out of memory"}},
+     "out of memory"}},
     {WavReason::DataShort, {
      "\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4"
      "\x82\xa2\x82\xdc\x82\xb7" ": %s " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %s "
@@ -216,6 +217,15 @@ constexpr ReasonEntry kReasons[] = {
      "\x8e\x67\x82\xa2\x95\xfb\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7",
      "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
      "pelkorn takes no options; run it with no argument for its usage"}},
+    {WavReason::NotStandardInput, {
+     "\x82\xb1\x82\xb1\x82\xc5\x82\xcd" " '-' "
+     "\x82\xcd\x95\x57\x8f\x80\x93\xfc\x97\xcd\x82\xf0\x95\x5c\x82\xb5\x82\xdc\x82\xb9\x82\xf1"
+     "\x81\x42\x83\x8a\x83\x5f\x83\x43\x83\x8c\x83\x4e\x83\x67\x82\xb5\x82\xbd\x83\x74\x83\x40"
+     "\x83\x43\x83\x8b\x82\xf0\x93\xc7\x82\xde\x82\xc9\x82\xcd" " /dev/stdin "
+     "\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2",
+     "ここでは '-' は標準入力を表しません。リダイレクトしたファイルを読むには "
+     "/dev/stdin を指定してください",
+     "'-' is not standard input here; to read a file redirected in, name /dev/stdin"}},
     {WavReason::System, {"%s", "%s", "%s"}},
 };
 

@@ -29,9 +29,11 @@ enum class WavMessage {
 };
 
 // A message's text, and the stream it belongs on. "%s" stands for the file
-// name or the number that the message inserts. The English text has no
-// full stop or line end of its own after its last line: a reason follows it
-// after a colon.
+// name, "%d" for the number that the message inserts. A text for a person
+// names the file: the English always, the Japanese where the captured text
+// does (the routing puts the name in front of any other). The English text
+// has no full stop or line end of its own after its last line: a reason
+// follows it after a colon.
 struct WavText {
     WavStream stream;
     std::string_view sjis;

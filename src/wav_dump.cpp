@@ -59,7 +59,7 @@ int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
 
     const std::uint32_t total = frames;
     std::uint64_t bytes = 0;
-    WavProgress progress = wavProgressStart();
+    WavProgress progress = wavProgressStart(output);
     bool cut = false;  // the data ended early
     int readError = 0;
     while (frames > 0) {
@@ -138,21 +138,20 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     const std::span<const WavFileId> inputs(files);
     WavWhy why;
     if (wavNameLeadsTo(fileName, input, &files[1], &why) != 0) {
-        wavSay(WavMessage::DumpCannotOpen, inputs, fileName, why);
+        wavSay(WavMessage::DumpCannotOpen, inputs, &fileName, why);
         return -1;
     }
-    // Only 8 and 16 bits a sample print samples: a person is told so first,
-    // where the terminal takes it now.
-    if (bitsPerSample != 8 && bitsPerSample != 16 && wavTerminalTakesExtras())
+    // Only 8 and 16 bits per sample print samples: a person is told so first.
+    if (bitsPerSample != 8 && bitsPerSample != 16)
         wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, inputs,
-               bitsPerSample, {});
+               &fileName, {}, bitsPerSample);
     if (wavDataWrite(input.file.get(), dataOffset, dataSize, bytesPerSample, &why) != 0) {
         // Writers that cannot seek back (through a pipe) leave a size they
         // could not know: 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (SoX).
         if (why.reason == WavReason::DataShort && !why.output &&
             (dataSize == 0xFFFFFFFFu || dataSize == 0x7FFFF000u))
             why = {WavReason::DataPlaceholder, 0, why.done, dataSize};
-        wavSay(WavMessage::DumpFailed, inputs, why);
+        wavSay(WavMessage::DumpFailed, inputs, &fileName, why);
         return -1;
     }
     return 0;

@@ -64,7 +64,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         WavWhy why = opened.why;
         if (why.reason == WavReason::NoSuchFile && fileName.typed.starts_with('-'))
             why.reason = WavReason::NoOptions;
-        wavSay(WavMessage::CannotOpen, fileId, fileName, why);
+        wavSay(WavMessage::CannotOpen, fileId, &fileName, why);
         return -1;
     }
     std::FILE* f = opened.file.get();
@@ -72,22 +72,22 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
     // overwrites the samples still to be read: refuse it, as cat does, before
     // a byte is written.
     if (wavStreamMayWriteInto(WavStream::Out, opened.id)) {
-        wavSay(WavMessage::OutputIsInput, fileId);
+        wavSay(WavMessage::OutputIsInput, fileId, &fileName);
         return -1;
     }
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
         WavWhy why = std::ferror(f) != 0 ? wavWhyOf(errno) : WavWhy{WavReason::HeaderShort};
-        wavSay(WavMessage::ReadFailed, fileId, wavTell(f), why);
+        wavSay(WavMessage::ReadFailed, fileId, &fileName, why, wavTell(f));
         return -1;
     }
     if (!isId(riff, "RIFF")) {
-        wavSay(WavMessage::NotRiff, fileId);
+        wavSay(WavMessage::NotRiff, fileId, &fileName);
         return -1;
     }
     if (!isId(riff + 8, "WAVE")) {
-        wavSay(WavMessage::NoWave, fileId);
+        wavSay(WavMessage::NoWave, fileId, &fileName);
         return -1;
     }
 
@@ -110,7 +110,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         std::uint32_t size = le32(chunk + 4);
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
-                wavSay(WavMessage::NoFmt, fileId);
+                wavSay(WavMessage::NoFmt, fileId, &fileName);
                 return -1;
             }
             *dataOffset = body;
@@ -122,7 +122,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
             // The block is 16 bytes whatever the chunk declares.
             unsigned char block[16];
             if (wavFmtRead(f, block) != 0) {
-                wavSay(WavMessage::FmtShort, fileId);  // for a person only
+                wavSay(WavMessage::FmtShort, fileId, &fileName);  // for a person only
                 return -1;
             }
             *bitsPerSample = le16(block + 14);
@@ -131,6 +131,6 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         }
         header = wavNextChunk(f, body, size, &at);
     }
-    wavSay(WavMessage::NoData, fileId);
+    wavSay(WavMessage::NoData, fileId, &fileName);
     return -1;
 }

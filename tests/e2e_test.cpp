@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -1458,15 +1459,37 @@ struct Said {
     std::string japaneseWhy;
     std::string english;
     std::string englishWhy;
+    bool named = true;  // about a file: the Japanese names it in front, if not inside
 };
 
-// The message as a person reads it, in UTF-8: in Japanese the reason in
-// parentheses before its full stop, in English after a colon.
+// The message as a person reads it, in UTF-8, "%s" where the name goes: in
+// Japanese the reason in parentheses before its full stop, and the name in
+// front where the text does not name the file; in English the reason after
+// a colon.
 std::string toPerson(const Said& said, bool japanese)
 {
-    if (japanese)
-        return withWhy(said.japanese, said.japaneseWhy);
-    return said.english + (said.englishWhy.empty() ? "" : ": " + said.englishWhy) + "\n";
+    if (!japanese)
+        return said.english + (said.englishWhy.empty() ? "" : ": " + said.englishWhy) + "\n";
+    std::string text = said.japanese;
+    if (said.named && text.find("%s") == std::string::npos)
+        text.insert(0, text.starts_with(' ') ? "%s:" : "%s: ");
+    return withWhy(text, said.japaneseWhy);
+}
+
+// The text with each "%s" replaced by the name.
+std::string named(std::string text, const std::string& name)
+{
+    for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at))
+        text.replace(at, 2, name), at += name.size();
+    return text;
+}
+
+// The input's name in a shell line: the last word that ends in ".wav".
+std::string fileIn(const std::string& line)
+{
+    std::size_t end = line.rfind(".wav") + 4;
+    std::size_t start = line.find_last_of(" /", end - 5) + 1;
+    return line.substr(start, end - start);
 }
 
 // Each byte in octal, as the tool shows what must not reach a terminal raw.
@@ -1540,12 +1563,13 @@ const Environment kEnvironments[] = {
     {"LC_ALL=C LC_CTYPE=ja_JP.UTF-8", "", E},
     {"LANG=xx_YY.eucJP", "", E},  // not installed
     // The language: LC_MESSAGES over LANG, LC_ALL over both, LANGUAGE over
-    // them (a language the tool has no text in passed over) but under C.
+    // them (a language the tool has no text in, English among them, passed
+    // over) but under C. The whole rule is LanguageAsGettextChoosesIt's.
     {"LC_MESSAGES=ja_JP.UTF-8 LANG=en_US.UTF-8", "UTF-8", J},
     {"LC_MESSAGES=en_US.UTF-8 LANG=ja_JP.UTF-8", "UTF-8", E},
     {"LC_ALL=ja_JP.UTF-8 LC_MESSAGES=en_US.UTF-8", "UTF-8", J},
     {"LANGUAGE=ja LANG=en_US.UTF-8", "UTF-8", J},
-    {"LANGUAGE=en:ja LANG=ja_JP.UTF-8", "UTF-8", E},
+    {"LANGUAGE=en:ja LANG=ja_JP.UTF-8", "UTF-8", J},
     {"LANGUAGE=fr:ja_JP LANG=en_US.UTF-8", "UTF-8", J},
     {"LANGUAGE=ja LC_ALL=C", "", E},
     // A Japanese locale whose set is not known here: English.
@@ -1628,8 +1652,8 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
          {"wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
           "例 : pelkorn  in.wav\n",
           "",
-          "usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values a line.",
-          ""}},
+          "usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values per line.",
+          "", false}},
         {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "", missing},
         {"missing, Japanese name", "存在しない.wav", "存在しない.wav", "存在しない.wav", "",
          missing},
@@ -1637,24 +1661,24 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
          "", missing},
         {"not RIFF",
          "notriff.wav",
+         "notriff.wav",
+         "notriff.wav",
          "",
-         "",
-         "",
-         {"'RIFF' フォーマットでない.\n", "", "pelkorn: not a RIFF file", ""}},
+         {"'RIFF' フォーマットでない.\n", "", "pelkorn: '%s': not a RIFF file", ""}},
         {"no data",
          "nodata.wav",
+         "nodata.wav",
+         "nodata.wav",
          "",
-         "",
-         "",
-         {"'data' チャンクが無い.\n", "", "pelkorn: no 'data' chunk", ""}},
+         {"'data' チャンクが無い.\n", "", "pelkorn: '%s': no 'data' chunk", ""}},
         {"short data",
          "short.wav",
-         "",
-         "",
+         "short.wav",
+         "short.wav",
          "       3       4\n",
          {"wavDataWriteでエラー発生.\n",
-          "データが途中で終わっています: 3 行のうち 1 行を出力しました", "pelkorn: the dump failed",
-          "the data ends early: 3 lines declared, 1 written"}},
+          "データが途中で終わっています: 3 行のうち 1 行を出力しました",
+          "pelkorn: '%s': the dump failed", "the data ends early: 3 lines declared, 1 written"}},
     };
     const struct {
         const char* name;
@@ -1736,6 +1760,7 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
         {"Mongolian variation selector", "a\u180Bb", "a\\341\\240\\213b", "", true},
         {"variation selector 16", "a\uFE0Fb", "a\\357\\270\\217b", "", true},
         {"a tag", "a\U000E0041b", "a\\363\\240\\201\\201b", "", true},
+        {"variation selector 17", "a\U000E0100b", "a\\363\\240\\204\\200b", "", true},
     };
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     for (const Environment& e : kEnvironments) {
@@ -1796,11 +1821,18 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         {"an option", program + "--help", "--help",
          "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
          "pelkorn takes no options; run it with no argument for its usage"},
+        {"a short option", program + "-h", "-h",
+         "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
+         "pelkorn takes no options; run it with no argument for its usage"},
+        {"a dash", program + "-", "-",
+         "ここでは '-' は標準入力を表しません。リダイレクトしたファイルを読むには /dev/stdin "
+         "を指定してください",
+         "'-' is not standard input here; to read a file redirected in, name /dev/stdin"},
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです", "Is a directory"},
         {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません",
-         "Not a regular file"},
+         "not a regular file"},
         {"a device", program + "/dev/null", "/dev/null", "通常のファイルではありません",
-         "Not a regular file"},
+         "not a regular file"},
         {"no permission", boundByRights + "noread.wav", "noread.wav", "アクセス権がありません",
          "Permission denied"},
         {"a file in the path", program + "in.wav/x.wav", "in.wav/x.wav",
@@ -1812,10 +1844,11 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         {"an operation not permitted",
          strace ? injected + "-e inject=openat:error=EPERM " + program + "in.wav" : "", "in.wav",
          "アクセス権がありません", "Permission denied"},
-        // The system's own words, in the person's language.
+        // The C library's own words, in English in a Japanese sentence too:
+        // its translations follow LANGUAGE, which may name a third language.
         {"no descriptor left",
          strace ? injected + "-e inject=openat:error=EMFILE " + program + "in.wav" : "", "in.wav",
-         "ファイルを開きすぎです", "Too many open files"},
+         "Too many open files", "Too many open files"},
     };
     for (const auto& r : runs) {
         if (r.line.empty())
@@ -1840,9 +1873,9 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
 
 // With one stream on the terminal and the other in a file, as with the common
 // "pelkorn short.wav > out.txt", each gets its own form, and a failed dump is
-// told on the terminal with its reason, while the file ends as it always did:
-// a data chunk cut short, an output that fails (the full device), and a
-// file-size limit.
+// told on the terminal with its reason, in Japanese and in English, while
+// the file ends as it always did: a data chunk cut short, an output that
+// fails (the full device), and a file-size limit.
 TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
 {
     enter("FailedDumpToldOnTheTerminal");
@@ -1853,32 +1886,51 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
     const std::vector<int> values = everySixteenBitValue(4);
     ASSERT_NO_FATAL_FAILURE(make({"many.wav", wav(16, samples16(values))}));
     const std::string lines34 = "       3       4\n";
-    const std::string shortWhy =
-        "wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 行を出力しました).\n";
+    const Said notRiff = {"'RIFF' フォーマットでない.\n", "", "pelkorn: '%s': not a RIFF file", ""};
+    const Said dump = {"wavDataWriteでエラー発生.\n", "", "pelkorn: '%s': the dump failed", ""};
+    auto because = [](Said said, const std::string& japanese, const std::string& english) {
+        said.japaneseWhy = japanese;
+        said.englishWhy = english;
+        return said;
+    };
+    const Said shortWhy =
+        because(dump, "データが途中で終わっています: 3 行のうち 1 行を出力しました",
+                "the data ends early: 3 lines declared, 1 written");
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     struct Run {
         const char* name;
         std::string line;
-        std::string terminal;
+        std::string before;  // on the terminal, before the message
+        std::optional<Said> said;
         std::string file;
     };
     std::vector<Run> split = {
-        {"the scan's message, output into a file", program + "notriff.wav > out.txt",
-         "'RIFF' フォーマットでない.\n", ""},
-        {"the dump's message, output into a file", program + "short.wav > out.txt", shortWhy,
+        {"the scan's message, output into a file", program + "notriff.wav > out.txt", "", notRiff,
+         ""},
+        {"the dump's message, output into a file", program + "short.wav > out.txt", "", shortWhy,
          lines34 + sjis("wavDataWriteでエラー発生.\n")},
-        {"the scan's message, errors into a file", program + "notriff.wav 2> out.txt", "",
+        {"the scan's message, errors into a file",
+         program + "notriff.wav 2> out.txt",
+         "",
+         {},
          sjis("'RIFF' フォーマットでない.\n")},
-        {"the dump's message, errors into a file", program + "short.wav 2> out.txt",
-         lines34 + shortWhy, ""},
-        {"the dump's message, output into a pipe", program + "short.wav | cat > out.txt", shortWhy,
-         lines34 + sjis("wavDataWriteでエラー発生.\n")},
+        {"the dump's message, errors into a file", program + "short.wav 2> out.txt", lines34,
+         shortWhy, ""},
+        {"the dump's message, output into a pipe", program + "short.wav | cat > out.txt", "",
+         shortWhy, lines34 + sjis("wavDataWriteでエラー発生.\n")},
         // Three blocks of text, done within a second: nothing extra.
-        {"a whole dump, output into a file", program + "many.wav > out.txt", "", printed(values)},
-        {"a full output", program + "many.wav > /dev/full",
-         "wavDataWriteでエラー発生 (出力に書き込めません: ディスクに空きがありません).\n", ""},
-        {"a file-size limit", "ulimit -f 1; " + program + "many.wav > out.txt",
-         "wavDataWriteでエラー発生 (出力に書き込めません: ファイルサイズの上限を超えました).\n",
+        {"a whole dump, output into a file",
+         program + "many.wav > out.txt",
+         "",
+         {},
+         printed(values)},
+        {"a full output", program + "many.wav > /dev/full", "",
+         because(dump, "出力に書き込めません: ディスクに空きがありません",
+                 "cannot write the output: No space left on device"),
+         ""},
+        {"a file-size limit", "ulimit -f 1; " + program + "many.wav > out.txt", "",
+         because(dump, "出力に書き込めません: ファイルサイズの上限を超えました",
+                 "cannot write the output: File too large"),
          printed(values).substr(0, 512)},
     };
     // The name deleted, or given to another file, while strace holds up the
@@ -1892,23 +1944,31 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
             "--quiet=attach,exit,path-resolution -o /dev/null -P short.wav -e trace=openat "
             "-e inject=openat:delay_exit=1500000 " +
             program + "short.wav > out.txt; wait";
-        const std::string cannotOpen = "short.wav をオープンできません";
-        split.push_back({"the name deleted since the scan",
-                         "cp short.wav keep.wav; (sleep 0.5; rm short.wav) & " + heldLook,
-                         cannotOpen + " (ファイルが見つかりません).\n", sjis(cannotOpen + ".\n")});
+        const Said cannotOpen = {"%s をオープンできません.\n", "", "pelkorn: cannot open '%s'", ""};
+        split.push_back(
+            {"the name deleted since the scan",
+             "cp short.wav keep.wav; (sleep 0.5; rm short.wav) & " + heldLook, "",
+             because(cannotOpen, "ファイルが見つかりません", "No such file or directory"),
+             sjis("short.wav をオープンできません.\n")});
         split.push_back({"the name given to another file since the scan",
-                         "(sleep 0.5; rm short.wav; cp other.wav short.wav) & " + heldLook,
-                         cannotOpen + " (ヘッダーを読んだ後に別のファイルに置き換えられました).\n",
-                         sjis(cannotOpen + ".\n")});
+                         "(sleep 0.5; rm short.wav; cp other.wav short.wav) & " + heldLook, "",
+                         because(cannotOpen, "ヘッダーを読んだ後に別のファイルに置き換えられました",
+                                 "replaced by another file since its header was read"),
+                         sjis("short.wav をオープンできません.\n")});
     }
     for (const auto& r : split) {
         SCOPED_TRACE(r.name);
-        fs::remove("out.txt");
-        std::string terminal = onTerminal("LC_ALL=ja_JP.UTF-8", r.line);
-        EXPECT_TRUE(sameBytes(terminal, r.terminal)) << "the terminal";
-        EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file)) << "the file";
-        if (!fs::exists("short.wav"))
-            fs::rename("keep.wav", "short.wav");
+        for (const char* locale : {"LC_ALL=ja_JP.UTF-8", "LC_ALL=C"}) {
+            SCOPED_TRACE(locale);
+            bool japanese = std::string_view(locale).find("ja") != std::string_view::npos;
+            fs::remove("out.txt");
+            std::string terminal = onTerminal(locale, r.line);
+            std::string said = r.said ? named(toPerson(*r.said, japanese), fileIn(r.line)) : "";
+            EXPECT_TRUE(sameBytes(terminal, r.before + said)) << "the terminal";
+            EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file)) << "the file";
+            if (!fs::exists("short.wav"))
+                fs::rename("keep.wav", "short.wav");
+        }
     }
 }
 
@@ -1946,7 +2006,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     const std::string traced = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
                                "--quiet=attach,exit,path-resolution -o /dev/null ";
     const std::string failed = sjis("wavDataWriteでエラー発生.\n");
-    const Said dump = {"wavDataWriteでエラー発生.\n", "", "pelkorn: the dump failed", ""};
+    const Said dump = {"wavDataWriteでエラー発生.\n", "", "pelkorn: '%s': the dump failed", ""};
     auto because = [](Said said, const std::string& japanese, const std::string& english) {
         said.japaneseWhy = japanese;
         said.englishWhy = english;
@@ -1990,18 +2050,19 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          lines34 + failed, ""},
         {"standard output closed", program + "in.wav >&-",
          because(dump, "出力に書き込めません: 出力先が閉じられています",
-                 "cannot write the output: Standard output is closed"),
+                 "cannot write the output: standard output is closed"),
          "", failed},
         {"a format block cut short",
          program + "fmtcut.wav",
          {"'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n", "",
-          "pelkorn: the 'fmt ' chunk's 16-byte format block is cut short", ""},
+          "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""},
          "",
          ""},
         {"a file shorter than its header",
          program + "riff.wav",
          {" 4 で読み込み失敗.\n", "ファイルが 12 バイトの RIFF ヘッダーより短いです",
-          "pelkorn: read failed at byte 4", "the file is shorter than its 12-byte RIFF header"},
+          "pelkorn: '%s': read failed at byte 4",
+          "the file is shorter than its 12-byte RIFF header"},
          "",
          sjis(" 4 で読み込み失敗.\n")},
         {"24 bits a sample",
@@ -2009,8 +2070,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          {"このファイルは 1 サンプル 24 ビットです。各行の値はサンプルではなく、データを 16 ビット"
           "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
           "",
-          "pelkorn: the file has 24 bits a sample; the values are its data read as 16-bit words, "
-          "not its samples: convert it to 16 bits first (see the README)",
+          "pelkorn: warning: '%s' has 24 bits per sample; the values are its data read as 16-bit "
+          "words, not its samples: convert it to 16 bits first (see the README)",
           ""},
          lines34,
          ""},
@@ -2019,8 +2080,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          {"このファイルは 1 サンプル 12 ビットです。各行の値はサンプルではなく、データを 1 バイト"
           "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
           "",
-          "pelkorn: the file has 12 bits a sample; the values are its data read as bytes, not its "
-          "samples: convert it to 16 bits first (see the README)",
+          "pelkorn: warning: '%s' has 12 bits per sample; the values are its data read as bytes, "
+          "not its samples: convert it to 16 bits first (see the README)",
           ""},
          lines34,
          ""},
@@ -2036,11 +2097,11 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          because(dump, "出力に書き込めません: ディスククォータを超えました",
                  "cannot write the output: Disk quota exceeded"),
          failed, ""},
-        {"a read-only file system, in the system's words",
+        {"a read-only file system, in the C library's words",
          strace ? traced + "-P out.txt -e trace=write -e inject=write:error=EROFS:when=1 " +
                       program + "in.wav"
                 : "",
-         because(dump, "出力に書き込めません: 読み込み専用ファイルシステムです",
+         because(dump, "出力に書き込めません: Read-only file system",
                  "cannot write the output: Read-only file system"),
          failed, ""},
         {"a failed close of the output",
@@ -2059,8 +2120,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
             SCOPED_TRACE(locale);
             fs::remove("out.txt");
             std::string shown = onTerminal(locale, "{ " + r.line + "; } > out.txt");
-            EXPECT_TRUE(sameBytes(shown, toPerson(r.said, std::string_view(locale).find("ja") !=
-                                                              std::string_view::npos)));
+            bool japanese = std::string_view(locale).find("ja") != std::string_view::npos;
+            EXPECT_TRUE(sameBytes(shown, named(toPerson(r.said, japanese), fileIn(r.line))));
             EXPECT_TRUE(sameBytes(slurp("out.txt"), r.out)) << "out.txt";
             fs::remove("out.txt");
             onTerminal(locale, "{ " + r.line + "; } > out.txt 2> err.txt");
@@ -2171,9 +2232,10 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
         {"short.wav",
          riff(chunk("fmt ", fmtBody(16)) + chunk("data", uint32_t(samples.size() + 4), samples))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    const std::string shortWhy = "wavDataWriteでエラー発生 (データが途中で終わっています: " +
-                                 std::to_string(values.size() / 2 + 1) + " 行のうち " +
-                                 std::to_string(values.size() / 2) + " 行を出力しました).\n";
+    const std::string shortWhy =
+        "short.wav: wavDataWriteでエラー発生 (データが途中で終わっています: " +
+        std::to_string(values.size() / 2 + 1) + " 行のうち " + std::to_string(values.size() / 2) +
+        " 行を出力しました).\n";
     const struct {
         const char* name;
         std::string file;
@@ -2273,8 +2335,8 @@ TEST_F(InFolder, TheTerminalUnderAnotherNameShowsAMessageOnce)
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     EXPECT_TRUE(sameBytes(
         onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > /dev/tty"),
-        "       3       4\nwavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 "
-        "行を出力しました).\n"));
+        "       3       4\ncut.wav: wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち "
+        "1 行を出力しました).\n"));
 }
 #endif
 

@@ -128,7 +128,7 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
     ::dup2(terminal, 2);
     // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread runs
     ::setenv("LC_ALL", eucJp != locale_t{} ? "ja_JP.eucJP" : "ja_JP.UTF-8", 1);
-    wavSay(WavMessage::NotRiff, {});
+    wavSay(WavMessage::NotRiff, {}, nullptr);
     ::unsetenv("LC_ALL");  // NOLINT(concurrency-mt-unsafe)
     ::dup2(saved, 2);
     ::close(saved);
@@ -193,7 +193,7 @@ TEST(Messages, AProgressLineIsShownOnlyWhereStandardOutputGoesElsewhere)
         ::setenv("TERM", r.term, 1);  // NOLINT(concurrency-mt-unsafe): one thread
         ::dup2(r.out, 1);
         ::dup2(r.err, 2);
-        WavProgress progress = wavProgressStart();
+        WavProgress progress = wavProgressStart(wavStandardOutput());
         bool shown = progress.wanted && wavTerminalColumns() > 0;
         ::dup2(savedOut, 1);
         ::dup2(savedErr, 2);

@@ -1787,6 +1787,57 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
     }
 }
 
+// The language is the one that a gettext program with a Japanese catalog
+// chooses: coreutils' cat, where its Japanese catalog is installed, says
+// "no such file" in the same language in every row where it speaks Japanese
+// or English; where it speaks a third language, the tool has no text in it
+// and takes the next entry, as gettext would with no catalog (the rule's
+// own rows are Messages.LanguageAsGettextChoosesIt). A Japanese terminal
+// whose converter cannot be opened (an alias to a missing module) gets the
+// English, in ASCII.
+TEST_F(InFolder, TheLanguageIsTheOneGettextChooses)
+{
+    enter("LanguageAsGettext");
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    enum Language { Japanese, English, Other };
+    auto languageOf = [](const std::string& shown) {
+        return shown.find("そのような") != std::string::npos ||
+                       shown.find("オープン") != std::string::npos
+                   ? Japanese
+               : shown.find("No such file") != std::string::npos ||
+                       shown.find("cannot open") != std::string::npos
+                   ? English
+                   : Other;
+    };
+    if (languageOf(onTerminal("LANG=ja_JP.UTF-8", "cat /nothere")) != Japanese)
+        GTEST_SKIP() << "cat has no Japanese catalog here";
+    const struct {
+        std::string variables;
+        Language other;  // where cat speaks a third language
+    } rows[] = {
+        {"LANGUAGE=: LANG=ja_JP.UTF-8", English},     {"LANGUAGE=xx:yy LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=POSIX LANG=ja_JP.UTF-8", English}, {"LANGUAGE=fr LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=ja LANG=C.UTF-8", English},        {"LANGUAGE=en:ja LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=xx:ja LANG=ja_JP.UTF-8", English}, {"LANGUAGE=C:ja LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=fr:ja LANG=C.UTF-8", Japanese},    {"LANGUAGE=ja LC_ALL=C", English},
+        {"LANGUAGE=ja LC_ALL=POSIX", English},        {"LANG=ja_JP.UTF-8", English},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.variables);
+        Language cat = languageOf(onTerminal(r.variables, "cat /nothere"));
+        EXPECT_EQ(languageOf(onTerminal(r.variables, program + "missing.wav")),
+                  cat == Other ? r.other : cat);
+    }
+    // A gconv alias that leads EUC-JP to no module: no converter.
+    std::ofstream("gconv-modules") << "alias EUC-JP// NOSUCH//\nalias EUCJP// NOSUCH//\n"
+                                      "module NOSUCH// INTERNAL NOSUCH 1\n"
+                                      "module INTERNAL NOSUCH// NOSUCH 1\n";
+    if (installed("ja_JP.eucJP") && emulator().empty())
+        EXPECT_TRUE(
+            sameBytes(onTerminal("LC_ALL=ja_JP.eucJP GCONV_PATH=\"$PWD\"", program + "missing.wav"),
+                      "pelkorn: cannot open 'missing.wav': No such file or directory\n"));
+}
+
 // Every "cannot open" says why on a terminal, in Japanese and in English, in
 // the tool's own words where it has them and the system's where not (EMFILE,
 // injected with strace where it is installed and not under an emulator), in
@@ -1859,8 +1910,10 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         for (bool japanese : {true, false}) {
             std::string message = toPerson(said, japanese);
             message.replace(message.find("%s"), 2, r.argument);
-            for (const char* locale : {"LC_ALL=ja_JP.UTF-8", "LC_ALL=C", "LANG=en_US.UTF-8"}) {
-                if (japanese != std::string_view(locale).starts_with("LC_ALL=ja"))
+            // LANGUAGE names a third language first: no word of it.
+            for (const char* locale : {"LC_ALL=ja_JP.UTF-8", "LANGUAGE=de:ja LANG=ja_JP.UTF-8",
+                                       "LC_ALL=C", "LANG=en_US.UTF-8"}) {
+                if (japanese != (std::string_view(locale).find("ja_JP") != std::string_view::npos))
                     continue;
                 SCOPED_TRACE(locale);
                 EXPECT_TRUE(sameBytes(onTerminal(locale, r.line), message));
@@ -1997,6 +2050,13 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     ASSERT_NO_FATAL_FAILURE(make({"riff.wav", "RIFF"}));
     ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
     ASSERT_NO_FATAL_FAILURE(make({"w12.wav", wav(12, "\x03\x04")}));
+    ASSERT_NO_FATAL_FAILURE(make({"w4.wav", wav(4, samples16({3, 4}))}));  // IMA ADPCM declares 4
+    ASSERT_NO_FATAL_FAILURE(make({"avi.wav", std::string("RIFF\x04\0\0\0AVI ", 12)}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"datafirst.wav", riff(chunk("data", samples16({3, 4})) + fmt16)}));
+    // Cut short, with a size that is no streaming writer's placeholder.
+    ASSERT_NO_FATAL_FAILURE(
+        make({"half.wav", riff(fmt16 + chunk("data", 0x80000000, samples16({3, 4})))}));
     // More text than a pipe holds, its data four bytes short.
     const std::vector<int> values = everySixteenBitValue(4);
     const std::string samples = samples16(values);
@@ -2085,6 +2145,45 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
           ""},
          lines34,
          ""},
+        {"4 bits a sample",
+         program + "w4.wav",
+         {"このファイルは 1 サンプル 4 ビットです。各行の値はサンプルではなく、データを 16 ビット"
+          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+          "",
+          "pelkorn: warning: '%s' has 4 bits per sample; the values are its data read as 16-bit "
+          "words, not its samples: convert it to 16 bits first (see the README)",
+          ""},
+         lines34,
+         ""},
+        {"not a WAVE file",
+         program + "avi.wav",
+         {"'WAVE' が無い.\n", "", "pelkorn: '%s': not a WAVE file", ""},
+         "",
+         sjis("'WAVE' が無い.\n")},
+        {"data before fmt",
+         program + "datafirst.wav",
+         {"'fmt ' チャンクが無い.\n", "", "pelkorn: '%s': no 'fmt ' chunk before the 'data' chunk",
+          ""},
+         "",
+         sjis("'fmt ' チャンクが無い.\n")},
+        {"the output is the input",
+         program + "in.wav >> in.wav",
+         {"入力ファイルと出力ファイルが同じです.\n", "", "pelkorn: '%s': input file is output file",
+          ""},
+         "",
+         sjis("入力ファイルと出力ファイルが同じです.\n")},
+        {"a size past the data that is no placeholder", program + "half.wav",
+         because(dump, "データが途中で終わっています: 536870912 行のうち 1 行を出力しました",
+                 "the data ends early: 536870912 lines declared, 1 written"),
+         lines34 + failed, ""},
+        {"an I/O error in the file header",
+         strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=1 " + program +
+                      "in.wav"
+                : "",
+         {" 0 で読み込み失敗.\n", "I/O エラーが発生しました",
+          "pelkorn: '%s': read failed at byte 0", "Input/output error"},
+         "",
+         sjis(" 0 で読み込み失敗.\n")},
         {"an I/O error in the data",
          strace ? traced + "-P in.wav -e trace=pread64 -e inject=pread64:error=EIO " + program +
                       "in.wav"
@@ -2175,7 +2274,7 @@ std::string heldUp(const std::string& args)
     bool hung = false;
     if (!emulator().empty() || shell("command -v strace > /dev/null", &hung) != 0)
         return {};
-    return "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+    return "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
            "--quiet=attach,exit,path-resolution -o /dev/null -P out.txt -e trace=write "
            "-e inject=write:delay_enter=250000 \"" +
            tool().string() + "\" " + args;
@@ -2270,24 +2369,46 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
     }
 }
 
-// What the tool adds for a person never gets in the way of the shell: a
-// background job under `stty tostop` is not stopped by a progress line or
-// the echo of its failed message, and a terminal paused with Ctrl-S holds up
-// no dump into a file (the line's end is seen while the terminal is paused).
-// Each ends with its status and every byte in its file.
+// What the tool adds for a person alone never gets in the way of the shell:
+// each such text (the progress line, the echo of a failed dump, the note of
+// a format block cut short, the note of a width whose lines are not
+// samples) holds up nothing and shows nothing in a background job under
+// `stty tostop`, holds up no dump on a terminal paused with Ctrl-S (the
+// line's end is seen while the terminal is paused), and shows nothing on a
+// terminal that is not the process's controlling one (under setsid), where
+// a message proper is shown as any tool's is. Each ends with its status and
+// every byte in its file.
 TEST_F(InFolder, ATerminalThatCannotTakeTheExtrasHoldsNothingUp)
 {
     enter("ExtrasHoldNothingUp");
     if (heldUp("").empty())
         GTEST_SKIP() << "strace is not installed, or would trace the emulator";
+    bool hung = false;
+    const bool setsid = shell("command -v setsid > /dev/null", &hung) == 0;
     const std::vector<int> values = everySixteenBitValue(12);
     const std::string samples = samples16(values);
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
     ASSERT_NO_FATAL_FAILURE(make({"whole.wav", wav(16, samples)}));
-    ASSERT_NO_FATAL_FAILURE(make(
-        {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"cut.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"fmtcut.wav", riff("fmt " + std::string("\x10\0\0\0", 4) + "\x01")}));
+    ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
+    ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    const std::string wholeText = printed(values);
-    const std::string cutText = "       3       4\n" + sjis("wavDataWriteでエラー発生.\n");
+    const std::string lines34 = "       3       4\n";
+    const struct {
+        const char* name;
+        std::string dump;  // standard output is the caller's
+        std::string file;
+        const char* status;
+    } texts[] = {
+        {"a progress line", heldUp("whole.wav"), printed(values), "0\n"},
+        {"the echo of a failed dump", program + "cut.wav",
+         lines34 + sjis("wavDataWriteでエラー発生.\n"), "255\n"},
+        {"the note of a format block cut short", program + "fmtcut.wav", "", "255\n"},
+        {"the note of a width", program + "w24.wav", lines34, "0\n"},
+    };
     // A background job whose end is awaited for a while: its status, or
     // "stopped" where it has not ended (it is then killed).
     auto inBackground = [](const std::string& dump) {
@@ -2296,47 +2417,82 @@ TEST_F(InFolder, ATerminalThatCannotTakeTheExtrasHoldsNothingUp)
                "[ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; kill -KILL -$! 2> /dev/null; "
                "cat status.txt 2> /dev/null || echo stopped";
     };
-    const struct {
-        const char* name;
-        std::string line;
-        const char* pausedUntil;
-        std::string terminal;
-        std::string file;
-    } runs[] = {
-        {"a long dump in the background", inBackground(heldUp("whole.wav")), nullptr, "0\n",
-         wholeText},
-        {"a failed dump in the background", inBackground(program + "cut.wav"), nullptr, "255\n",
-         cutText},
-        {"a long dump, the terminal paused",
-         heldUp("whole.wav") + " > out.txt; echo $? > status.txt", "status.txt", "", wholeText},
-        {"a failed dump, the terminal paused", program + "cut.wav > out.txt; echo $? > status.txt",
-         "status.txt", "", cutText},
-    };
-    for (const auto& r : runs) {
-        SCOPED_TRACE(r.name);
-        fs::remove("out.txt");
-        fs::remove("status.txt");
-        std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", r.line, r.pausedUntil);
-        if (r.pausedUntil != nullptr)
-            EXPECT_EQ(slurp("status.txt"), r.file == cutText ? "255\n" : "0\n");
-        else
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        const struct {
+            const char* name;
+            std::string line;
+            const char* pausedUntil;
+            std::string terminal;
+        } runs[] = {
+            {"in the background", inBackground(t.dump), nullptr, t.status},
+            {"the terminal paused", t.dump + " > out.txt; echo $? > status.txt", "status.txt", ""},
+            {"no controlling terminal",
+             setsid ? "setsid -w " + t.dump + " > out.txt; echo $? > status.txt" : "", nullptr, ""},
+        };
+        for (const auto& r : runs) {
+            if (r.line.empty())
+                continue;
+            SCOPED_TRACE(r.name);
+            fs::remove("out.txt");
+            fs::remove("status.txt");
+            std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", r.line, r.pausedUntil);
             EXPECT_TRUE(sameBytes(shown, r.terminal));
-        EXPECT_TRUE(sameBytes(slurp("out.txt"), r.file));
+            EXPECT_EQ(slurp("status.txt"), t.status);
+            EXPECT_TRUE(sameBytes(slurp("out.txt"), t.file));
+        }
     }
+    // A message proper is shown without a controlling terminal.
+    if (setsid)
+        EXPECT_TRUE(
+            sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", "setsid -w " + program + "notriff.wav"),
+                      "notriff.wav: 'RIFF' フォーマットでない.\n"));
 }
 
 // Standard output on the terminal under another name (/dev/tty) is the same
-// terminal: a failed dump's message is shown there once.
+// terminal, with a controlling terminal or without one (under setsid, where
+// /dev/tty was opened before): a failed dump's message is shown there once.
+// Standard output on another terminal gets the message, and the person's own
+// terminal its echo.
 TEST_F(InFolder, TheTerminalUnderAnotherNameShowsAMessageOnce)
 {
     enter("TerminalUnderAnotherName");
     ASSERT_NO_FATAL_FAILURE(make(
         {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    EXPECT_TRUE(sameBytes(
-        onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > /dev/tty"),
-        "       3       4\ncut.wav: wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち "
-        "1 行を出力しました).\n"));
+    const std::string message =
+        "cut.wav: wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 行を出力しま"
+        "した).\n";
+    bool hung = false;
+    EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > /dev/tty"),
+                          "       3       4\n" + message));
+    if (shell("command -v setsid > /dev/null", &hung) == 0)
+        EXPECT_TRUE(sameBytes(
+            onTerminal("LC_ALL=ja_JP.UTF-8", "setsid -w " + program + "cut.wav > /dev/tty"),
+            "       3       4\n" + message));
+    int other = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::grantpt(other), 0);
+    ASSERT_EQ(::unlockpt(other), 0);
+    const std::string otherName = ::ptsname(other);  // NOLINT(concurrency-mt-unsafe): one thread
+    // Held open, so that what was written stays to be read.
+    int held = ::open(otherName.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_TRUE(
+        sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > " + otherName), message));
+    std::string there;
+    char buffer[512];
+    pollfd p{other, POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0) {
+        ssize_t n = ::read(other, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        there.append(buffer, std::size_t(n));
+    }
+    ::close(held);
+    ::close(other);
+    // The other terminal adds a CR before each LF.
+    EXPECT_TRUE(
+        sameBytes(there, "       3       4\r\n" + message.substr(0, message.size() - 1) + "\r\n"));
 }
 #endif
 

@@ -26,6 +26,7 @@
 #include "message.h"
 #include "platform.h"
 #include "progress.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -58,6 +59,41 @@ std::string fromCp932(std::string_view sjis)
     out.resize(out.size() - dstLeft);
     return out;
 #endif
+}
+
+// The language as a gettext program whose texts are English, with a
+// Japanese catalog only, chooses it: LANGUAGE's entries in turn unless the
+// locale for messages is C or POSIX (C.UTF-8 is neither), C or POSIX as an
+// entry English, any language without a catalog (English among them) passed
+// over, and English where no entry decides, never the locale's language.
+TEST(Messages, LanguageAsGettextChoosesIt)
+{
+    const struct {
+        const char* messages;
+        const char* list;
+        bool japanese;
+    } rows[] = {
+        {"ja_JP.UTF-8", "", true},
+        {"ja", "", true},
+        {"en_US.UTF-8", "", false},
+        {"C", "", false},
+        {"C", "ja", false},
+        {"POSIX", "ja", false},
+        {"C.UTF-8", "ja", true},
+        {"ja_JP.UTF-8", ":", false},
+        {"ja_JP.UTF-8", "xx:yy", false},
+        {"ja_JP.UTF-8", "POSIX", false},
+        {"ja_JP.UTF-8", "fr", false},
+        {"ja_JP.UTF-8", "en:ja", true},
+        {"ja_JP.UTF-8", "xx:ja", true},
+        {"ja_JP.UTF-8", "C:ja", false},
+        {"ja_JP.UTF-8", "C.UTF-8:ja", true},
+        {"en_US.UTF-8", "fr:ja_JP", true},
+        {"en_US.UTF-8", "::ja_JP.eucJP", true},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(wavChoosesJapanese({r.messages, r.list}), r.japanese)
+            << r.messages << ", LANGUAGE=" << r.list;
 }
 
 TEST(Messages, EachShiftJisFormSaysItsUtf8Text)

@@ -1608,6 +1608,20 @@ bool environmentUsable(const Environment& e)
     return true;
 }
 
+// Whether a row is the first usable one of its character set and language:
+// what depends on nothing else (a name's escapes, the bytes that files get)
+// is tried once for each.
+bool firstOfItsKind(const Environment& e)
+{
+    for (const Environment& other : kEnvironments) {
+        if (!environmentUsable(other))
+            continue;
+        if (charsetHere(other) == charsetHere(e) && japaneseHere(other) == japaneseHere(e))
+            return &other == &e;
+    }
+    return false;
+}
+
 // A person at a terminal reads the messages in the person's language, as
 // gettext chooses it, and in the character set that the locale's variables
 // name, as the C library reads them (the first set of LC_ALL, LC_CTYPE and
@@ -1701,6 +1715,9 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
             if (charset == "ISO-8859-1" && japanese)
                 continue;
             for (const auto& d : destinations) {
+                // What a file or a pipe gets depends on no variable.
+                if (!d.toTerminal && !firstOfItsKind(e))
+                    continue;
                 SCOPED_TRACE(testing::Message() << m.name << ", " << d.name << ", " << e.variables);
                 bool person = d.toTerminal;
                 std::string args = m.args, bytes = m.bytes, shown = m.shown;
@@ -1764,7 +1781,8 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
     };
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     for (const Environment& e : kEnvironments) {
-        if (!environmentUsable(e))
+        // A name shows by the terminal's set alone, the language aside.
+        if (!environmentUsable(e) || !firstOfItsKind(e))
             continue;
         const std::string charset = charsetHere(e);
         for (const auto& n : names) {

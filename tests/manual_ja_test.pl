@@ -33,6 +33,7 @@ sub plain {
     $s =~ s/\\\[Ye\]/¥/g;
     $s =~ s/\\\(\*m/μ/g;
     $s =~ s/\\\(dq/"/g;
+    $s =~ s/\\\(aq/'/g;
     return $s;
 }
 

@@ -7,7 +7,9 @@
 #   with the name of its file, its messages are readable UTF-8, and the
 #   command's status is not 0 when a file failed, 0 when none did;
 # - compare: the lines that differ and the largest difference, and the
-#   status 0 for the same dumps, 1 for different ones, 2 for another length.
+#   status 0 for the same dumps, 1 for different ones, 2 for another length;
+# and then README.md from its install block on, each block in the order
+# shown, as a reader pastes them after the quick start (see the walk below).
 set -eu
 source=$1
 work=$(mktemp -d)
@@ -84,5 +86,78 @@ head -c $(($(wc -c < a.wav) - 4)) a.wav > b.wav
 printf '\340\006' | dd of=b.wav bs=1 seek=40 conv=notrunc 2> /dev/null  # its data size: 4 less
 compare 2 "the dumps differ in length
 "
+# The README from its install block to its exit status: every block that is
+# not an example with a prompt or an output, run in order in one shell, as a
+# reader pastes them after the quick start. Each block succeeds (the
+# many-files recipe with status 123 and the comparison with 1, as their
+# files make them), and none changes a file that an earlier one made in the
+# scratch directory. The install goes into a home of its own; a block that
+# needs gnuplot or SoX is left out where they are missing.
+mkdir "$work/home" "$work/tmp"
+awk -v gnuplot="$(command -v gnuplot || true)" -v sox="$(command -v sox || true)" '
+    function flush(  expected) {
+        if (block == "") return
+        n++
+        expected = block ~ /xargs/ ? 123 : block ~ /paste a.txt b.txt/ ? 1 : 0
+        if ((block ~ /gnuplot/ && gnuplot == "") || (block ~ /(^|\n)sox / && sox == ""))
+            printf "echo \"%d skipped\"\n", n
+        else if (block ~ /(^|\n)(export|clone=)/)  # changes the shell itself
+            printf "%s\necho \"%d $? %d\"\n", block, n, expected
+        else
+            printf "before\n( set -e\n%s\n)\necho \"%d $? %d\"\nafter %d\n", block, n, expected, n
+        block = ""
+    }
+    /^## / { flush(); on = $0 == "## Install" || (on && $0 == "## Usage"); next }
+    !on { next }
+    /^<!-- output -->$/ { output = 1; next }
+    /^    / {
+        if (output || (block == "" && $0 ~ /^    \$ /)) { output = 2; next }
+        block = block (block == "" ? "" : "\n") substr($0, 5)
+        next
+    }
+    /^$/ { next }
+    { flush(); output = 0 }
+    END { flush() }' "$source/README.md" > "$work/walk.sh"
+# Before a block, the scratch directory's files and their sums; after it,
+# whether any of them changed.
+cat > "$work/prelude.sh" << 'EOF'
+before() {
+    case $PWD in
+    "$TMPDIR"/*) find . -type f -exec md5sum {} + > "$TMPDIR/../sums" ;;
+    *) : > "$TMPDIR/../sums" ;;
+    esac
+}
+after() {
+    if [ -s "$TMPDIR/../sums" ] && ! md5sum -c --quiet "$TMPDIR/../sums" > /dev/null 2>&1; then
+        echo "block $1 changed a file that an earlier block made" >&2
+    fi
+}
+EOF
+(
+    set +e  # a block's status is the walk's to judge
+    export HOME="$work/home" TMPDIR="$work/tmp" MANPAGER=cat
+    PATH=$(dirname "$2"):$PATH
+    cd "$source"
+    . "$work/prelude.sh"
+    . "$work/walk.sh"
+) > "$work/walk.out" 2> "$work/walk.err"
+grep -q '^[0-9]' "$work/walk.out" || problem "walk: no block ran"
+grep '^[0-9]* [0-9a-z]*\( [0-9]*\)\?$' "$work/walk.out" | while read -r n got expected; do
+    if [ "$got" = skipped ]; then
+        echo "walk: block $n skipped: no gnuplot or SoX here"
+    elif [ "$got" != "$expected" ]; then
+        echo "FAILED: walk: block $n ended with status $got, not $expected"
+    fi
+done > "$work/walk.report"
+cat "$work/walk.report"
+! grep -q FAILED "$work/walk.report" || fail=1
+if grep -q "changed a file" "$work/walk.err"; then
+    grep "changed a file" "$work/walk.err" | sed 's/^/FAILED: walk: /'
+    fail=1
+fi
+[ -x "$work/home/.local/bin/pelkorn" ] || problem "walk: the install put no pelkorn in ~/.local/bin"
+[ -n "$(find "$work/home/.local" -name 'pelkorn.1*')" ] || problem "walk: the install put no manual page"
+[ "$fail" -eq 0 ] || { cat "$work/walk.sh"; cat "$work/walk.err"; }
+
 [ "$fail" -eq 0 ] && echo "ok: the recipes"
 exit $fail

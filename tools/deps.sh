@@ -6,8 +6,8 @@
 # EUC-JP, and one 8-bit set, ISO-8859-1). With "all", also what CI's other workflows and checks need: clang
 # for the fuzz preset, the cross compilers for the i686, aarch64 and s390x
 # presets with qemu-user and those systems' C libraries, mingw-w64 and Wine
-# for the windows preset, clang-format and clang-tidy, and gnuplot for the
-# plot of the example.
+# for the windows preset, clang-format and clang-tidy, and gnuplot and SoX for the
+# README's plots and conversions.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev   # the build and the tests
@@ -26,7 +26,7 @@ if [ "${1:-}" = all ]; then
     g++-aarch64-linux-gnu g++-s390x-linux-gnu       # the aarch64 and s390x presets
     g++-mingw-w64-x86-64-posix wine64               # the windows preset
     clang-format clang-tidy                         # the lint and format checks
-    gnuplot-nox                                     # the plot of the example
+    gnuplot-nox sox                                 # the README's plots and conversions
   )
   # The emulated programs load their C library, and its converters for
   # iconv, from where that system keeps them: the same version as this one's.

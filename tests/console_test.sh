@@ -51,12 +51,12 @@ same "every line on the console" expected.txt shown.txt
 # from the locale: Japanese where the code page is 932, English elsewhere.
 # cannot_open NAME REASON-IN-JAPANESE REASON-IN-ENGLISH
 if [ "$codepage" = 932 ]; then
-    why='wavDataWriteでエラー発生 (データが途中で終わっています: 5000 行のうち 239 行を出力しました).'
+    why='cut.wav: wavDataWriteでエラー発生 (データが途中で終わっているため、5000 行のうち 239 行だけ出力しました).'
     usage='wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n例 : pelkorn  in.wav\n'
     cannot_open() { printf ' %sをオープンできません (%s).\nstatus=255\n' "$1" "$2"; }
 else
-    why='pelkorn: the dump failed: the data ends early: 5000 lines declared, 239 written'
-    usage='usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values a line.\n'
+    why="pelkorn: 'cut.wav': the dump failed: the data ends early: 5000 lines declared, 239 written"
+    usage='usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values per line.\n'
     cannot_open() { printf "pelkorn: cannot open '%s': %s\nstatus=255\n" "$1" "$3"; }
 fi
 
@@ -101,10 +101,10 @@ done
 
 # Why a file cannot be opened.
 mkdir folder
-cannot_open folder フォルダーです "Is a folder" > expected.txt
+cannot_open folder フォルダーです "is a folder" > expected.txt
 on_console "$tool folder" > shown.txt
 same "a folder, said so on the console" expected.txt shown.txt
-cannot_open NUL 通常のファイルではありません "Not a regular file" > expected.txt
+cannot_open NUL 通常のファイルではありません "not a regular file" > expected.txt
 on_console "$tool NUL" > shown.txt
 same "a device, said so on the console" expected.txt shown.txt
 

@@ -1691,7 +1691,7 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
          "short.wav",
          "       3       4\n",
          {"wavDataWriteでエラー発生.\n",
-          "データが途中で終わっています: 3 行のうち 1 行を出力しました",
+          "データが途中で終わっているため、3 行のうち 1 行だけ出力しました",
           "pelkorn: '%s': the dump failed", "the data ends early: 3 lines declared, 1 written"}},
     };
     const struct {
@@ -1888,14 +1888,13 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         {"no such file", program + "missing.wav", "missing.wav", "ファイルが見つかりません",
          "No such file or directory"},
         {"an option", program + "--help", "--help",
-         "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
+         "pelkorn にオプションはなく、引数なしで実行すると使い方を表示します",
          "pelkorn takes no options; run it with no argument for its usage"},
         {"a short option", program + "-h", "-h",
-         "pelkorn にオプションはありません。引数なしで実行すると使い方を表示します",
+         "pelkorn にオプションはなく、引数なしで実行すると使い方を表示します",
          "pelkorn takes no options; run it with no argument for its usage"},
         {"a dash", program + "-", "-",
-         "ここでは '-' は標準入力を表しません。リダイレクトしたファイルを読むには /dev/stdin "
-         "を指定してください",
+         "ここでは '-' は標準入力を表さず、リダイレクトしたファイルは /dev/stdin で読めます",
          "'-' is not standard input here; to read a file redirected in, name /dev/stdin"},
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです", "Is a directory"},
         {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません",
@@ -1965,7 +1964,7 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
         return said;
     };
     const Said shortWhy =
-        because(dump, "データが途中で終わっています: 3 行のうち 1 行を出力しました",
+        because(dump, "データが途中で終わっているため、3 行のうち 1 行だけ出力しました",
                 "the data ends early: 3 lines declared, 1 written");
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     struct Run {
@@ -2099,30 +2098,31 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         std::string err;   // in a file
     } runs[] = {
         {"the data ends early", program + "cut.wav",
-         because(dump, "データが途中で終わっています: 3 行のうち 1 行を出力しました",
+         because(dump, "データが途中で終わっているため、3 行のうち 1 行だけ出力しました",
                  "the data ends early: 3 lines declared, 1 written"),
          lines34 + failed, ""},
         {"the reader leaves a file whose data ends early",
          program + "long.wav | head -c 100 > /dev/null",
          because(dump,
-                 "データが途中で終わっています: " + std::to_string(values.size() / 2 + 1) +
-                     " 行のうち " + lines + " 行分しかありません",
+                 "データが途中で終わっているため、ファイルには " +
+                     std::to_string(values.size() / 2 + 1) + " 行のうち " + lines +
+                     " 行分しかありません",
                  "the data ends early: " + std::to_string(values.size() / 2 + 1) +
                      " lines declared, " + lines + " in the file"),
          "", ""},
         {"a streaming writer's size (ffmpeg)", program + "ffmpeg.wav",
          because(
              dump,
-             "ヘッダーのデータサイズが仮の値 (0xFFFFFFFF) のままです。パイプに書き出すプログラム"
-             "が残す値で、ファイルにある 1 行はすべて出力しました",
+             "ヘッダーのデータサイズ 0xFFFFFFFF は、パイプに書き出すプログラムが残した仮の値で、"
+             "ファイルにある 1 行はすべて出力しました",
              "the header's data size (0xFFFFFFFF) is a placeholder that programs writing "
              "through a pipe leave; all 1 lines in the file were written"),
          lines34 + failed, ""},
         {"a streaming writer's size (SoX)", program + "sox.wav",
          because(
              dump,
-             "ヘッダーのデータサイズが仮の値 (0x7FFFF000) のままです。パイプに書き出すプログラム"
-             "が残す値で、ファイルにある 1 行はすべて出力しました",
+             "ヘッダーのデータサイズ 0x7FFFF000 は、パイプに書き出すプログラムが残した仮の値で、"
+             "ファイルにある 1 行はすべて出力しました",
              "the header's data size (0x7FFFF000) is a placeholder that programs writing "
              "through a pipe leave; all 1 lines in the file were written"),
          lines34 + failed, ""},
@@ -2138,7 +2138,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          ""},
         {"a file shorter than its header",
          program + "riff.wav",
-         {" 4 で読み込み失敗.\n", "ファイルが 12 バイトの RIFF ヘッダーより短いです",
+         {" 4 で読み込み失敗.\n", "ファイルが RIFF ヘッダーの 12 バイトに足りません",
           "pelkorn: '%s': read failed at byte 4",
           "the file is shorter than its 12-byte RIFF header"},
          "",
@@ -2146,7 +2146,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         {"24 bits a sample",
          program + "w24.wav",
          {"このファイルは 1 サンプル 24 ビットです。各行の値はサンプルではなく、データを 16 ビット"
-          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
           "",
           "pelkorn: warning: '%s' has 24 bits per sample; the values are its data read as 16-bit "
           "words, not its samples: convert it to 16 bits first (see the README)",
@@ -2156,7 +2156,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         {"12 bits a sample",
          program + "w12.wav",
          {"このファイルは 1 サンプル 12 ビットです。各行の値はサンプルではなく、データを 1 バイト"
-          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
           "",
           "pelkorn: warning: '%s' has 12 bits per sample; the values are its data read as bytes, "
           "not its samples: convert it to 16 bits first (see the README)",
@@ -2166,7 +2166,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         {"4 bits a sample",
          program + "w4.wav",
          {"このファイルは 1 サンプル 4 ビットです。各行の値はサンプルではなく、データを 16 ビット"
-          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照).\n",
+          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
           "",
           "pelkorn: warning: '%s' has 4 bits per sample; the values are its data read as 16-bit "
           "words, not its samples: convert it to 16 bits first (see the README)",
@@ -2191,7 +2191,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          "",
          sjis("入力ファイルと出力ファイルが同じです.\n")},
         {"a size past the data that is no placeholder", program + "half.wav",
-         because(dump, "データが途中で終わっています: 536870912 行のうち 1 行を出力しました",
+         because(dump, "データが途中で終わっているため、536870912 行のうち 1 行だけ出力しました",
                  "the data ends early: 536870912 lines declared, 1 written"),
          lines34 + failed, ""},
         {"an I/O error in the file header",
@@ -2350,9 +2350,9 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
          riff(chunk("fmt ", fmtBody(16)) + chunk("data", uint32_t(samples.size() + 4), samples))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     const std::string shortWhy =
-        "short.wav: wavDataWriteでエラー発生 (データが途中で終わっています: " +
+        "short.wav: wavDataWriteでエラー発生 (データが途中で終わっているため、" +
         std::to_string(values.size() / 2 + 1) + " 行のうち " + std::to_string(values.size() / 2) +
-        " 行を出力しました).\n";
+        " 行だけ出力しました).\n";
     const struct {
         const char* name;
         std::string file;
@@ -2479,8 +2479,8 @@ TEST_F(InFolder, TheTerminalUnderAnotherNameShowsAMessageOnce)
         {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     const std::string message =
-        "cut.wav: wavDataWriteでエラー発生 (データが途中で終わっています: 3 行のうち 1 行を出力しま"
-        "した).\n";
+        "cut.wav: wavDataWriteでエラー発生 (データが途中で終わっているため、3 行のうち 1 行だけ出力"
+        "しました).\n";
     bool hung = false;
     EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > /dev/tty"),
                           "       3       4\n" + message));

@@ -6,14 +6,15 @@
 # begins 「が入力ファイル」 or 「を表示したり」) or a verb's ending; a line may
 # start with hiragana only where the line before ends a clause (、。」 and the
 # like). No katakana word is split (ファイ/ル), and no number is parted from
-# its counter or unit (1 / 行, 2 GiB / 弱). A Markdown FILE
+# its counter or unit (1 / 行, 2 GiB / 弱, 2 / 番目), and no Latin word from the
+# noun it forms a compound with (WAV / ファイル). A Markdown FILE
 # (.md) is checked as the build wraps it for Notepad (tools/wrap-ja.pl).
 use strict;
 use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin/../tools";
-use JapaneseText qw(hiragana katakana unitAfterNumber);
+use JapaneseText qw(hiragana katakana unitAfterNumber compound);
 use open qw(:std :encoding(UTF-8));
 
 my $failures = 0;
@@ -46,6 +47,8 @@ for my $file (@ARGV) {
             $why = 'a number is parted from its unit';
         } elsif ($lines[$i - 1] =~ /\d\s*(?:GiB|MiB|KiB|GB|MB|KB|ms)\s*$/ && $first =~ /\p{Han}/) {
             $why = 'a unit is parted from what follows it';
+        } elsif (compound(($lines[$i - 1] =~ /(\S+)\s*$/)[0], ($start =~ /^(\S+)/)[0])) {
+            $why = 'a compound is parted (a Latin word and its noun)';
         }
         next unless defined $why;
         printf "%s (line %d as wrapped): %s: %s\n", $file, $i + 1, $why, $start;

@@ -7,7 +7,7 @@ use strict;
 use warnings;
 use utf8;
 use Exporter 'import';
-our @EXPORT_OK = qw(wide hiragana katakana breakable phraseBreak unitAfterNumber);
+our @EXPORT_OK = qw(wide hiragana katakana breakable phraseBreak unitAfterNumber compound);
 
 sub wide {
     my $c = ord(shift);
@@ -28,9 +28,19 @@ sub hiragana { my $c = ord(shift); return $c >= 0x3041 && $c <= 0x309F }
 sub katakana { my $c = ord(shift); return $c >= 0x30A1 && $c <= 0x30FF }
 sub kanji { my $c = ord(shift); return ($c >= 0x4E00 && $c <= 0x9FFF) || $c == 0x3005 }
 
-# Counters and units that stay with the number before them (8 桁, 2 GiB).
-my $unit = qr/^(?:行|桁|個|回|秒|分|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms)/;
+# Counters and units that stay with the number before them (8 桁, 2 GiB,
+# 2 番目, 8 進数).
+my $unit = qr/^(?:行|桁|個|回|秒|分|番目|番|進数|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms)/;
 sub unitAfterNumber { return shift =~ $unit }
+
+# Whether a Latin word and the word after it, a space between them, are one
+# compound that no line may part: a Latin name before a katakana noun (WAV
+# ファイル, FUSE ファイルシステム, Enter キー) or 上 (Web 上).
+sub compound {
+    my ($word, $next) = @_;
+    return 0 unless defined $word && defined $next;
+    return $word =~ /[A-Za-z]$/ && $next =~ /^(?:\p{Katakana}|上)/;
+}
 
 # The hiragana that follow a word as a particle: after one, a new phrase
 # begins. Any other hiragana between two kanji is part of one word (書き出す,

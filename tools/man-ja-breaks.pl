@@ -6,7 +6,8 @@
 # characters: between phrases, as a reader expects a line to break (after
 # punctuation, or where a phrase's kana give way to the next word), and only
 # in a long stretch without one wherever Japanese allows a break, never inside
-# a katakana word. A number stays with its counter or unit (1 行, 2 GiB). No
+# a katakana word. A number stays with its counter or unit (1 行, 2 GiB), and a
+# Latin word with the noun it forms a compound with (WAV ファイル). No
 # break point is ever put where Japanese allows none:
 # - never before closing punctuation, small kana or the prolonged sound mark
 #   (、。」）ー っ ...), never after opening punctuation (「（ ...), and never
@@ -25,7 +26,7 @@ use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin";
-use JapaneseText qw(wide katakana breakable phraseBreak unitAfterNumber);
+use JapaneseText qw(wide katakana breakable phraseBreak unitAfterNumber compound);
 
 my ($source, $target) = @ARGV;
 die "usage: man-ja-breaks.pl IN OUT\n" unless defined $target;
@@ -133,6 +134,14 @@ sub withBreaks {
     return $out;
 }
 
+# A word and the space after it, the space unbreakable where the word and
+# the next are one compound (font changes aside).
+sub joined {
+    my ($word, $next) = @_;
+    my $font = qr/\\f(?:\[[^\]]*\]|\(..|.)/;
+    return compound($word =~ s/$font//gr, $next =~ s/$font//gr) ? "$word\\~" : "$word ";
+}
+
 sub firstChar { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[0][2] : undef }
 sub lastChar  { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[-1][2] : undef }
 
@@ -155,6 +164,9 @@ for my $i (0 .. $#lines) {
     # Japanese after it (8 行, 2 GiB 弱).
     $line =~ s/(\d) (?=(\S+))/unitAfterNumber($2) ? "$1\\~" : "$1 "/ge;
     $line =~ s/\b(GiB|MiB|KiB|GB|MB|KB|ms) (?=\p{Han}|\p{Hiragana}|\p{Katakana})/$1\\~/g;
+    # A Latin word and the noun it forms one compound with (WAV ファイル,
+    # ビット PCM).
+    $line =~ s/(\S+) (?=(\S+))/joined($1, $2)/ge;
     # Nor does a line start with the particle after a word in ASCII
     # (gettext と, type を).
     $line =~ s/ (?=\p{Hiragana})/\\~/g;

@@ -6,8 +6,8 @@
 # Japanese character takes two) between two phrases, as a Japanese reader
 # expects plain text to break: after punctuation, or where a phrase's kana
 # give way to the next word, or at a space before a word; never before a
-# particle, inside a compound word, between a number and its unit, or at a
-# space inside 「」. Only a stretch with no such place breaks wherever
+# particle, inside a compound word (Enter キー too), between a number and its
+# unit, or at a space inside 「」. Only a stretch with no such place breaks wherever
 # Japanese allows. A list item's lines after its first are indented to its text.
 # Code, tables and headings stay as they are.
 use strict;
@@ -15,7 +15,7 @@ use warnings;
 use utf8;
 use FindBin;
 use lib "$FindBin::Bin";
-use JapaneseText qw(wide hiragana breakable phraseBreak unitAfterNumber);
+use JapaneseText qw(wide hiragana breakable phraseBreak unitAfterNumber compound);
 
 my $columns = 78;
 my ($source, $target) = @ARGV;
@@ -46,8 +46,9 @@ sub wrapped {
             if ($b eq ' ' && $a ne ' ') {
                 # A space, unless the word after it is a particle, a number's
                 # unit comes after it (8 桁, 2 GiB) or a unit's word (GiB 弱),
-                # a version after a name (Windows 7), or it is inside 「」,
-                # which quote a text as one.
+                # a version after a name (Windows 7), the two words are one
+                # compound (Enter キー), or it is inside 「」, which quote a
+                # text as one.
                 my ($next, $nextWord) = substr($line, $k) =~ /^ +((\S)\S*)/ ? ($2, $1) : ();
                 my ($word) = substr($line, 0, $k) =~ /(\S+)$/;
                 my $number = $word =~ /[\d.,]$/ && $word !~ /[A-Za-z]/;
@@ -56,7 +57,7 @@ sub wrapped {
                 $phrase = $k
                     if defined $next && !hiragana($next) && !$version && !$quoted
                     && !($number && (wide($next) || unitAfterNumber($nextWord)))
-                    && !($unit && wide($next));
+                    && !($unit && wide($next)) && !compound($word, $nextWord);
                 $any = $k;
             } elsif ($b ne ' ' && $a ne ' ' && breakable($a, $b, $c[$k + 1])) {
                 $phrase = $k if phraseBreak($a, $b, $c[$k + 1], $k > 1 ? $c[$k - 2] : undef);

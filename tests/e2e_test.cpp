@@ -2385,6 +2385,17 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
         onTerminal("LC_ALL=ja_JP.UTF-8", intoAFile + " 2> err.txt");
         EXPECT_EQ(slurp("err.txt"), "");
     }
+    // The terminal narrowed below the line once half the text is written:
+    // the line is erased within the width, and none is drawn after.
+    fs::remove("out.txt");
+    const std::string narrowed = onTerminal(
+        "LC_ALL=ja_JP.UTF-8", heldUp("whole.wav") +
+                                  " > out.txt & until [ \"$(wc -c < out.txt 2> /dev/null)\" -gt " +
+                                  std::to_string(printed(values).size() / 2) +
+                                  " ]; do sleep 0.1; done; stty cols 10; wait");
+    std::size_t last = narrowed.rfind(" MB/s");
+    ASSERT_NE(last, std::string::npos) << "no progress line: " << narrowed;
+    EXPECT_TRUE(sameBytes(narrowed.substr(last + 5), "\r" + std::string(9, ' ') + "\r"));
 }
 
 // What the tool adds for a person alone never gets in the way of the shell:

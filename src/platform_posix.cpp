@@ -315,12 +315,19 @@ bool wavSysDevice(const std::string& file, dev_t* device)
     std::FILE* f = std::fopen(file.c_str(), "re");
     if (f == nullptr)
         return false;
-    unsigned major = 0;
-    unsigned minor = 0;
-    bool read = std::fscanf(f, "%u:%u", &major, &minor) == 2;
+    char text[32] = {};
+    bool read = std::fgets(text, sizeof text, f) != nullptr;
     static_cast<void>(std::fclose(f));
-    *device = makedev(major, minor);
-    return read;
+    char* end = nullptr;
+    unsigned long major = std::strtoul(text, &end, 10);
+    if (!read || end == text || *end != ':')
+        return false;
+    const char* minorText = end + 1;
+    unsigned long minor = std::strtoul(minorText, &end, 10);
+    if (end == minorText)
+        return false;
+    *device = makedev(static_cast<unsigned>(major), static_cast<unsigned>(minor));
+    return true;
 }
 
 // What a write to standard output lands in: the block device it is, or the
@@ -349,6 +356,7 @@ bool wavStackHolds(dev_t device, const WavTarget& target, int depth)
         return true;
     if (DIR* members = ::opendir((sys + "/slaves").c_str()); members != nullptr) {
         bool held = false;
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): a directory stream of its own
         while (const dirent* member = ::readdir(members)) {
             if (member->d_name[0] != '.' &&
                 wavSysDevice(sys + "/slaves/" + member->d_name + "/dev", &next) &&

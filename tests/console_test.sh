@@ -19,10 +19,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Runs a command line on a terminal; the terminal's text, with Wine's cursor
-# sequences and the CRs of CR LF (and of the terminal's own CR LF) taken out.
+# Runs a command line on a terminal wide enough for any message on one line;
+# the terminal's text, with Wine's cursor sequences and the CRs of CR LF (and
+# of the terminal's own CR LF) taken out.
 on_console() {
-    script -qec "$1; echo \"status=\$?\"" /dev/null < /dev/null |
+    script -qec "stty cols 160 rows 40; $1; echo \"status=\$?\"" /dev/null < /dev/null |
         sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'
 }
 fail=0

@@ -30,6 +30,7 @@
 #include <iconv.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1333,9 +1334,11 @@ TEST_F(InFolder, MemoryLimits)
 // every byte written to it (the terminal adds no CR). Where `pausedUntil`
 // names a file, the terminal is paused first, as by Ctrl-S, and resumed (as
 // by Ctrl-Q) once that file has been made; a line that makes it while its
-// terminal is paused is one that did not wait for the terminal.
+// terminal is paused is one that did not wait for the terminal. Where
+// `narrowedTo` is given, the terminal is narrowed to that many columns once
+// it has shown a progress line.
 std::string onTerminal(const std::string& environment, const std::string& line,
-                       const char* pausedUntil = nullptr)
+                       const char* pausedUntil = nullptr, unsigned short narrowedTo = 0)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -1407,6 +1410,13 @@ std::string onTerminal(const std::string& environment, const std::string& line,
         if (n <= 0)
             break;
         shown.append(buffer, std::size_t(n));
+        if (narrowedTo > 0 && shown.find(" MB/s") != std::string::npos) {
+            winsize size{};
+            size.ws_row = 24;
+            size.ws_col = narrowedTo;
+            EXPECT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+            narrowedTo = 0;
+        }
     }
     if (held >= 0)
         ::close(held);
@@ -2385,14 +2395,11 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
         onTerminal("LC_ALL=ja_JP.UTF-8", intoAFile + " 2> err.txt");
         EXPECT_EQ(slurp("err.txt"), "");
     }
-    // The terminal narrowed below the line once half the text is written:
-    // the line is erased within the width, and none is drawn after.
+    // The terminal narrowed below the line once it shows one: the line is
+    // erased within the new width, and none is drawn after.
     fs::remove("out.txt");
-    const std::string narrowed = onTerminal(
-        "LC_ALL=ja_JP.UTF-8", heldUp("whole.wav") +
-                                  " > out.txt & until [ \"$(wc -c < out.txt 2> /dev/null)\" -gt " +
-                                  std::to_string(printed(values).size() / 2) +
-                                  " ]; do sleep 0.1; done; stty cols 10; wait");
+    const std::string narrowed =
+        onTerminal("LC_ALL=ja_JP.UTF-8", heldUp("whole.wav") + " > out.txt", nullptr, 10);
     std::size_t last = narrowed.rfind(" MB/s");
     ASSERT_NE(last, std::string::npos) << "no progress line: " << narrowed;
     EXPECT_TRUE(sameBytes(narrowed.substr(last + 5), "\r" + std::string(9, ' ') + "\r"));

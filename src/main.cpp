@@ -7,7 +7,8 @@
 
 #include "message.h"
 #include "pelkorn.h"
-#include "platform.h"
+#include "platform/input.h"
+#include "platform/streams.h"
 
 static void usage()
 {

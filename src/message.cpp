@@ -11,6 +11,11 @@
 #include <string_view>
 #include <utility>
 
+#include "line_end.h"
+#include "platform/errors.h"
+#include "platform/language.h"
+#include "platform/streams.h"
+#include "platform/terminal.h"
 #include "terminal_text.h"
 
 namespace {

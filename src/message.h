@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/input.h"
 #include "reason.h"
 #include "texts.h"
 

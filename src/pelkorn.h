@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/input.h"
 
 // Reads the header of fileName. On success returns 0, sets the bits per
 // sample, the file position of the "data" body and its declared size, and

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "message.h"
-#include "platform.h"
+#include "platform/terminal.h"
 
 namespace {
 

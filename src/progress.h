@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/streams.h"
 
 struct WavProgress {
     bool wanted = false;  // whether the lines go where a line may be shown

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform.h"
+#include "platform/streams.h"
 #include "reason.h"
 
 enum class WavMessage {

@@ -13,6 +13,9 @@
 #include "line_format.h"
 #include "message.h"
 #include "pelkorn.h"
+#include "platform/errors.h"
+#include "platform/input.h"
+#include "platform/streams.h"
 #include "progress.h"
 
 namespace {

@@ -10,6 +10,9 @@
 
 #include "message.h"
 #include "pelkorn.h"
+#include "platform/errors.h"
+#include "platform/input.h"
+#include "platform/streams.h"
 
 static std::uint16_t le16(const unsigned char* b)
 {

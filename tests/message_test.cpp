@@ -24,7 +24,8 @@
 #endif
 
 #include "message.h"
-#include "platform.h"
+#include "platform/streams.h"
+#include "platform/terminal.h"
 #include "progress.h"
 #include "terminal_text.h"
 

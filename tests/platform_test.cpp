@@ -17,7 +17,8 @@
 #include <windows.h>
 
 #include "block_writer.h"
-#include "platform.h"
+#include "platform/streams.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 # Each unit that this configuration compiles: the Windows platform layer
 # builds only with mingw-w64, where its warnings are errors too.
 mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/blockio.cpp' |
-                     grep -v '^src/platform_win32\.cpp$')
+                     grep -v '_win32\.cpp$')
 echo "clang-tidy: ${#units[@]} files"
 clang-tidy -p build/lint --quiet "${units[@]}"
 echo "lint: clean"

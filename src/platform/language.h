@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The platform's language: what the system says of the person's language
+// and of the terminal's character set, one file for each system
+// (language_posix.cpp, language_win32.cpp). Which language a person is told
+// in is decided above the platform (terminal_text.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "shown_name.h"
+
+// The person's choice of a language for messages, as the system keeps it:
+// on POSIX the locale for messages (the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty, "C" where none is) and LANGUAGE's list; on
+// Windows the user's interface language as a locale's language ("ja", "en")
+// and no list.
+struct WavLanguageChoice {
+    std::string messages;
+    std::string list;
+};
+
+WavLanguageChoice wavLanguageChoice();
+
+// The character set of the terminal that a person reads, open for writing:
+// UTF-8 text as the bytes a write to the terminal takes ('?' for a character
+// that the set lacks), and a file name's bytes decoded as the terminal reads
+// them.
+struct WavTerminalSet {
+    std::function<std::string(std::string_view utf8)> encode;
+    WavDecoder decode;
+    bool backslashDoubled;  // whether the name's byte 0x5C is doubled (shown_name.h)
+    // A name as shown_name.h shows it (the name's own bytes, in the terminal's
+    // set on POSIX, UTF-8 on Windows) as a write takes it.
+    std::function<std::string(std::string_view shown)> name;
+};
+
+// Opens the terminal's set: on POSIX the one that the locale's variables
+// name (the first of LC_ALL, LC_CTYPE and LANG), read without touching the
+// process's own locale, through iconv(3); on Windows a console's UTF-16.
+// Returns false, with nothing open, where the set is not known (C, POSIX, a
+// locale that is not installed) or cannot be converted to or from (no such
+// converter, no memory for one).
+bool wavTerminalSetOpen(WavTerminalSet* set);
+
+// ASCII text as a write to the terminal takes it, in every set: the same
+// bytes on POSIX, the UTF-16 units on Windows.
+std::string wavTerminalAscii(std::string_view ascii);

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// The platform's standard streams: how they are prepared, their sinks, what
+// standard output is and its close, and whether a stream may write into a
+// given file, one file for each system (streams_posix.cpp, streams_win32.cpp).
+// Whether a stream is a terminal, and what a terminal takes, is the
+// terminal's (terminal.h).
+#pragma once
+
+#include <cstddef>
+
+#include "block_writer.h"
+#include "platform/input.h"
+#include "reason.h"
+
+enum class WavStream { Out, Err };
+
+// Makes a failed write to standard output an error to handle, not the end of
+// the process, and a closed standard stream one that cannot be written.
+// Returns -1 if that cannot be done.
+int wavStandardStreamsPrepare();
+
+// Whether writing to a standard stream may put bytes into the file `id`: the
+// stream is that file, the block device that holds its file system, or a
+// loop device that the file backs; on Linux also, as far as /sys tells, any
+// device or file that the file system is built on: the whole disk of a
+// partition, the members of a device-mapper or md device, a loop device's
+// backing file and whatever holds that, at any depth. A disk file whose
+// identity cannot be read counts as that file (Windows): a byte not written
+// costs less than one written into the input.
+bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
+
+// Standard output as the dump writes it: how many bytes of text one write
+// should carry; whether that text is best stored past the formatting core's
+// caches (line_format.h): into a file or onto a disk, where the writer's core
+// copies each block out as soon as it has it; and whether it is a regular
+// file or a device that is no terminal (the null device), where a progress
+// line may be shown: no pipe or socket, whose reader may print to the
+// terminal too, and no terminal, where the lines show themselves.
+struct WavOutput {
+    std::size_t blockSize;
+    bool streamed;
+    bool fileOrDevice;
+};
+
+WavOutput wavStandardOutput();
+
+// A standard stream as the writer's sink: its bytes go out as they are, with
+// no line-end translation. Its reader can leave (a write that fails with a
+// broken pipe or a reset) only where it is a pipe or a socket; anywhere else
+// that failure is a failed output.
+WavSink wavStandardSink(WavStream stream);
+
+// Closes standard output, once nothing more will be written to it. Returns -1
+// if the close reports a failure, and why: some outputs (NFS, FUSE, a disk
+// quota) report a lost write only there.
+int wavStandardOutputClose(WavWhy* why);

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The platform's terminal: whether a standard stream is one, whether two are
+// the same, whether it takes bytes now, its width, and a write in its own
+// form, one file for each system (terminal_posix.cpp, terminal_win32.cpp).
+// The character set of a terminal and the person's language are the
+// language's (language.h).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/streams.h"
+
+// Whether a person reads the stream: a terminal, or a console on Windows.
+bool wavIsTerminal(WavStream stream);
+
+// Whether standard output and standard error are one terminal or console,
+// under whatever names (/dev/tty is the controlling terminal's): told by the
+// terminal device that each leads to.
+bool wavSameTerminal();
+
+// Whether what the tool adds for a person (a note, a progress line, the echo
+// of a failed dump) may be written to standard error now: it is this
+// process's controlling terminal (a terminal that is someone else's, or one
+// under setsid, may be showing a shell's prompt), this process is in its
+// foreground (a background job would be stopped, or write over the prompt),
+// and it takes bytes at once (not paused with Ctrl-S, nor a console with a
+// selection). Asked by message.h's one door before each write: nothing the
+// person did not ask for is ever waited for.
+bool wavTerminalTakesExtras();
+
+// How many columns the terminal on standard error has now for a line that is
+// rewritten in place, or 0 where none should be: no terminal, or one that
+// cannot go back to the line's start (TERM=dumb).
+std::size_t wavTerminalColumns();
+
+// Writes a text in a terminal's own form (wavTerminalSetOpen) to a terminal
+// or console on `stream`, in one write.
+void wavTerminalWrite(WavStream stream, std::string_view form);
+
+#ifdef _WIN32
+// How many of `size` UTF-16 units one console write takes: at most `most`,
+// and never the first half of a surrogate pair without its second.
+std::size_t wavConsolePart(const wchar_t* text, std::size_t size, std::size_t most);
+#endif

@@ -155,6 +155,12 @@ WavOutcome wavWriteCaptured(WavStream stream, const WavText& text, const WavName
     return wavWriteAll(wavStandardSink(stream), out.data(), out.size());
 }
 
+// The stream a text of that kind belongs on.
+WavStream wavStreamOf(WavKind kind)
+{
+    return kind == WavKind::Dump ? WavStream::Out : WavStream::Err;
+}
+
 bool wavReaches(std::span<const WavFileId> inputs, WavStream stream)
 {
     for (const WavFileId& input : inputs)
@@ -191,15 +197,16 @@ void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName
     // Not a byte goes into the input. A message that cannot be written has
     // nowhere else to go but the one below; the status says what matters.
     bool outputFailed = false;
-    if (!wavReaches(inputs, text.stream)) {
-        if (text.personOnly)  // on standard error, as every such text is
+    const WavStream stream = wavStreamOf(text.kind);
+    if (!wavReaches(inputs, stream)) {
+        if (text.kind == WavKind::Terminal)
             wavExtra(wavTerminalForm(text, name, number, why));
-        else if (wavIsTerminal(text.stream))
-            wavTerminalWrite(text.stream, wavTerminalForm(text, name, number, why));
+        else if (wavIsTerminal(stream))
+            wavTerminalWrite(stream, wavTerminalForm(text, name, number, why));
         else
-            outputFailed = wavWriteCaptured(text.stream, text, name, number) == WavOutcome::Failed;
+            outputFailed = wavWriteCaptured(stream, text, name, number) == WavOutcome::Failed;
     }
-    if (text.stream == WavStream::Out)
+    if (stream == WavStream::Out)
         wavSayOnErrorToo(text, inputs, name, number, why, outputFailed);
 }
 

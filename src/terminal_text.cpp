@@ -49,8 +49,14 @@ std::string wavVoiceForm(const WavVoice& voice, std::string_view before, std::st
 {
     if (!voice.setOpen)
         return wavTerminalAscii(std::string(before) + wavShownAscii(typed) + std::string(after));
+    WavDecoder decode = wavDecodeUtf8;
+    if (voice.set.decode)
+        decode = [&voice](std::string_view bytes) {
+            const WavSetCharacter c = voice.set.decode(bytes);
+            return WavDecoded{c.length, c.character, c.c};
+        };
     std::string form = voice.set.encode(before);
-    form += voice.set.name(wavShownName(typed, voice.set.decode, voice.set.backslashDoubled));
+    form += voice.set.name(wavShownName(typed, decode, voice.set.backslashDoubled));
     form += voice.set.encode(after);
     return form;
 }

@@ -17,7 +17,7 @@ struct Entry {
 // would put each literal on a line of its own.)
 // clang-format off
 constexpr Entry kMessages[] = {
-    {WavMessage::Usage, {WavStream::Err,
+    {WavMessage::Usage, {WavKind::Error,
      "wav \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xc5"
      "\x83\x5f\x83\x93\x83\x76\x82\xb5\x82\xdc\x82\xb7" ".\n"
      "\x88\xf8\x90\x94\x82\xc9" " <" "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc" "> "
@@ -30,50 +30,50 @@ constexpr Entry kMessages[] = {
      "例 : pelkorn  in.wav\n",
      "usage: pelkorn FILE.wav\n"
      "Dumps the samples of a WAV file as text, two values per line."}},
-    {WavMessage::CannotOpen, {WavStream::Err,
+    {WavMessage::CannotOpen, {WavKind::Error,
      " %s" "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
      " %sをオープンできません.\n",
      "pelkorn: cannot open '%s'"}},
-    {WavMessage::ReadFailed, {WavStream::Err,
+    {WavMessage::ReadFailed, {WavKind::Error,
      " %d " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
      " %d で読み込み失敗.\n",
      "pelkorn: '%s': read failed at byte %d"}},
-    {WavMessage::NotRiff, {WavStream::Err,
+    {WavMessage::NotRiff, {WavKind::Error,
      "'RIFF' " "\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5\x82\xc8\x82\xa2" ".\n",
      "'RIFF' フォーマットでない.\n",
      "pelkorn: '%s': not a RIFF file"}},
-    {WavMessage::NoWave, {WavStream::Err,
+    {WavMessage::NoWave, {WavKind::Error,
      "'WAVE' " "\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'WAVE' が無い.\n",
      "pelkorn: '%s': not a WAVE file"}},
-    {WavMessage::NoFmt, {WavStream::Err,
+    {WavMessage::NoFmt, {WavKind::Error,
      "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'fmt ' チャンクが無い.\n",
      "pelkorn: '%s': no 'fmt ' chunk before the 'data' chunk"}},
-    {WavMessage::NoData, {WavStream::Err,
+    {WavMessage::NoData, {WavKind::Error,
      "'data' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'data' チャンクが無い.\n",
      "pelkorn: '%s': no 'data' chunk"}},
-    {WavMessage::OutputIsInput, {WavStream::Err,
+    {WavMessage::OutputIsInput, {WavKind::Error,
      "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc6\x8f\x6f\x97\xcd\x83\x74\x83\x40"
      "\x83\x43\x83\x8b\x82\xaa\x93\xaf\x82\xb6\x82\xc5\x82\xb7" ".\n",
      "入力ファイルと出力ファイルが同じです.\n",
      "pelkorn: '%s': input file is output file"}},
-    {WavMessage::DumpCannotOpen, {WavStream::Out,
+    {WavMessage::DumpCannotOpen, {WavKind::Dump,
      "%s " "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
      "%s をオープンできません.\n",
      "pelkorn: cannot open '%s'"}},
-    {WavMessage::DumpFailed, {WavStream::Out,
+    {WavMessage::DumpFailed, {WavKind::Dump,
      "wavDataWrite" "\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n",
      "wavDataWriteでエラー発生.\n",
      "pelkorn: '%s': the dump failed"}},
-    {WavMessage::FmtShort, {WavStream::Err,
+    {WavMessage::FmtShort, {WavKind::Terminal,
      "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xcc\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67"
      "\x83\x75\x83\x8d\x83\x62\x83\x4e" " (16 " "\x83\x6f\x83\x43\x83\x67" ") "
      "\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7" ".\n",
      "'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n",
-     "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", true}},
-    {WavMessage::WidthWords, {WavStream::Err,
+     "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short"}},
+    {WavMessage::WidthWords, {WavKind::Terminal,
      "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
      " %d " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
      "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
@@ -84,8 +84,8 @@ constexpr Entry kMessages[] = {
      "このファイルは 1 サンプル %d ビットです。各行の値はサンプルではなく、データを 16 ビットずつ"
      "区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
      "pelkorn: warning: '%s' has %d bits per sample; the values are its data read as 16-bit "
-     "words, not its samples: convert it to 16 bits first (see the README)", true}},
-    {WavMessage::WidthBytes, {WavStream::Err,
+     "words, not its samples: convert it to 16 bits first (see the README)"}},
+    {WavMessage::WidthBytes, {WavKind::Terminal,
      "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
      " %d " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
      "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
@@ -96,7 +96,7 @@ constexpr Entry kMessages[] = {
      "このファイルは 1 サンプル %d ビットです。各行の値はサンプルではなく、データを 1 バイトずつ"
      "区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
      "pelkorn: warning: '%s' has %d bits per sample; the values are its data read as bytes, "
-     "not its samples: convert it to 16 bits first (see the README)", true}},
+     "not its samples: convert it to 16 bits first (see the README)"}},
 };
 // clang-format on
 

@@ -8,7 +8,6 @@
 
 #include <string_view>
 
-#include "platform/streams.h"
 #include "reason.h"
 
 enum class WavMessage {
@@ -28,18 +27,24 @@ enum class WavMessage {
     WidthBytes,  // the lines are bytes of 9 to 15-bit samples
 };
 
-// A message's text, and the stream it belongs on. "%s" stands for the file
+// What a text is, which says where it goes (message.h).
+enum class WavKind {
+    Error,     // a failure of the argument or the header: standard error
+    Dump,      // a failure of the dump: standard output, among the lines
+    Terminal,  // standard error, on a terminal only: nothing captured says it
+};
+
+// A message's text, and its kind. "%s" stands for the file
 // name, "%d" for the number that the message inserts. A text for a person
 // names the file: the English always, the Japanese where the captured text
 // does (the routing puts the name in front of any other). The English text
 // has no full stop or line end of its own after its last line: a reason
 // follows it after a colon.
 struct WavText {
-    WavStream stream;
+    WavKind kind;
     std::string_view sjis;
     std::string_view utf8;
     std::string_view english;
-    bool personOnly = false;  // shown on a terminal, never written elsewhere
 };
 
 WavText wavMessageText(WavMessage message);

@@ -5,11 +5,10 @@
 // in is decided above the platform (terminal_text.h).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "shown_name.h"
 
 // The person's choice of a language for messages, as the system keeps it:
 // on POSIX the locale for messages (the first of LC_ALL, LC_MESSAGES and
@@ -23,14 +22,23 @@ struct WavLanguageChoice {
 
 WavLanguageChoice wavLanguageChoice();
 
+// The character at the start of some bytes, as a character set reads it:
+// how many bytes it takes (0: no character starts there), whether they are a
+// character at all (a stateful set's shift sequence is not), and which.
+struct WavSetCharacter {
+    std::size_t length;
+    bool character;
+    char32_t c;
+};
+
 // The character set of the terminal that a person reads, open for writing:
 // UTF-8 text as the bytes a write to the terminal takes ('?' for a character
 // that the set lacks), and a file name's bytes decoded as the terminal reads
-// them.
+// them (empty where a name is UTF-8, as on Windows).
 struct WavTerminalSet {
     std::function<std::string(std::string_view utf8)> encode;
-    WavDecoder decode;
-    bool backslashDoubled;  // whether the name's byte 0x5C is doubled (shown_name.h)
+    std::function<WavSetCharacter(std::string_view bytes)> decode;
+    bool backslashDoubled;  // whether a name's byte 0x5C is doubled where shown
     // A name as shown_name.h shows it (the name's own bytes, in the terminal's
     // set on POSIX, UTF-8 on Windows) as a write takes it.
     std::function<std::string(std::string_view shown)> name;

@@ -107,7 +107,7 @@ std::string wavConvert(std::string_view utf8, iconv_t cd)
 // The character at the start of a name's bytes, decoded by iconv to a 32-bit
 // code point in an order fixed here, whatever the machine's own. A character
 // is at most 16 bytes long, shift sequences included.
-WavDecoded wavDecodeWith(iconv_t decode, std::string_view bytes)
+WavSetCharacter wavDecodeWith(iconv_t decode, std::string_view bytes)
 {
     for (std::size_t n = 1; n <= bytes.size() && n <= 16; ++n) {
         ::iconv(decode, nullptr, nullptr, nullptr, nullptr);

@@ -33,7 +33,7 @@ std::string wavWiden(std::string_view utf8)
 bool wavTerminalSetOpen(WavTerminalSet* set)
 {
     set->encode = wavWiden;
-    set->decode = wavDecodeUtf8;
+    set->decode = nullptr;  // the name is UTF-8
     set->backslashDoubled = false;
     set->name = wavWiden;
     return true;

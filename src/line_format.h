@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "line_end.h"
+#include "platform/line_end.h"
 
 inline constexpr std::size_t kWavFieldWidth = 8;
 inline constexpr std::size_t kWavLineLength = 2 * kWavFieldWidth + sizeof kWavLineEnd - 1;

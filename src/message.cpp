@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "line_end.h"
+#include "platform/line_end.h"
 #include "platform/errors.h"
 #include "platform/language.h"
 #include "platform/streams.h"

@@ -29,7 +29,7 @@ constexpr int kBinary = O_BINARY;
 constexpr int kBinary = 0;
 #endif
 
-#include "line_end.h"
+#include "platform/line_end.h"
 #include "message.h"
 #include "pelkorn.h"
 #include "wav_writer.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/line_end.h"
 #include "platform/errors.h"
 #include "platform/language.h"
+#include "platform/line_end.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
 #include "terminal_text.h"
@@ -37,12 +37,18 @@ std::string wavFill(std::string_view text, std::initializer_list<std::string_vie
     }
 }
 
+// The text with its `mark` replaced by `value`.
+void wavReplace(std::string& text, std::string_view mark, std::string_view value)
+{
+    if (std::size_t at = text.find(mark); at != std::string::npos)
+        text.replace(at, mark.size(), value);
+}
+
 // The text with its "%d" replaced by the number.
 std::string wavNumbered(std::string_view text, std::int64_t number)
 {
     std::string out(text);
-    if (std::size_t at = out.find("%d"); at != std::string::npos)
-        out.replace(at, 2, std::to_string(number));
+    wavReplace(out, "%d", std::to_string(number));
     return out;
 }
 
@@ -82,64 +88,47 @@ std::string_view wavIn(WavForm form, std::string_view sjis, std::string_view utf
 std::string wavWhyWords(const WavWhy& why, WavForm form)
 {
     auto in = [form](WavWords words) { return wavIn(form, words.sjis, words.utf8, words.english); };
-    const std::string_view words = in(wavReasonWords(why.reason));
-    std::string said;
+    std::string said(in(wavReasonWords(why.reason)));
     if (why.reason == WavReason::System) {
-        said = wavFill(words, {wavSystemText(why.error, form == WavForm::Japanese)});
-    } else if (why.reason == WavReason::DataPlaceholder) {
+        said = wavFill(said, {wavSystemText(why.error, form == WavForm::Japanese)});
+    } else {
         char size[16];
         static_cast<void>(std::snprintf(size, sizeof size, "0x%08llX",
                                         static_cast<unsigned long long>(why.total)));
-        said = wavFill(words, {size, std::to_string(why.done)});
-    } else {
-        said = wavFill(words, {std::to_string(why.total), std::to_string(why.done)});
+        wavReplace(said, "%total",
+                   why.reason == WavReason::DataPlaceholder ? size : std::to_string(why.total));
+        wavReplace(said, "%done", std::to_string(why.done));
     }
     return why.output ? wavFill(in(wavOutputFailedWords()), {said}) : said;
 }
 
-// A message's text for a person, "%s" where the name goes: in English the
-// reason after a colon, as the system's own tools say it; in Japanese in
-// parentheses before its closing full stop, and the name in front of a text
-// that does not name the file ("x.wav: 'RIFF' ...", as a Japanese system's
-// tools put it).
-std::string wavForPerson(const WavText& text, bool named, std::int64_t number, const WavWhy& why,
-                         bool japanese)
+// A message's text for a person, "%s" where the name goes, and its reason:
+// in Japanese in parentheses, in English after a colon, as the system's own
+// tools say it.
+std::string wavForPerson(const WavText& text, std::int64_t number, const WavWhy& why, bool japanese)
 {
-    const WavForm form = japanese ? WavForm::Japanese : WavForm::English;
-    if (!japanese) {
-        std::string out = wavNumbered(text.english, number);
-        if (why.reason != WavReason::None)
-            out += ": " + wavWhyWords(why, form);
-        return out + "\n";
+    std::string out = wavNumbered(japanese ? text.japanese : text.english, number);
+    if (why.reason != WavReason::None) {
+        const std::string words = wavWhyWords(why, japanese ? WavForm::Japanese : WavForm::English);
+        out += japanese ? " (" + words + ")" : ": " + words;
     }
-    std::string said = wavNumbered(text.utf8, number);
-    if (named && said.find("%s") == std::string::npos)
-        said.insert(0, said.starts_with(' ') ? "%s:" : "%s: ");
-    if (why.reason == WavReason::None || !said.ends_with(".\n"))
-        return said;
-    said.resize(said.size() - 2);
-    return said + " (" + wavWhyWords(why, form) + ").\n";
+    return out + "\n";
 }
 
-// A message as a person at a terminal reads it, in the voice chosen now.
+// A message as a person at a terminal reads it, in the voice chosen now: in
+// English where the terminal's set cannot show the Japanese text whole.
 std::string wavTerminalForm(const WavText& text, const WavName* name, std::int64_t number,
                             const WavWhy& why)
 {
-    const WavVoice voice = wavVoice();
-    auto [before, after] =
-        wavSplit(wavForPerson(text, name != nullptr, number, why, voice.japanese));
+    WavVoice voice = wavVoice();
+    std::string said = wavForPerson(text, number, why, voice.japanese);
+    if (voice.japanese && !voice.set.shows(said)) {
+        voice.japanese = false;
+        said = wavForPerson(text, number, why, false);
+    }
+    auto [before, after] = wavSplit(said);
     return wavVoiceForm(voice, wavLines(before), name != nullptr ? name->typed : "",
                         wavLines(after));
-}
-
-// The one door for what the tool adds for a person alone: the terminal on
-// standard error, only where it takes it now.
-bool wavExtra(std::string_view form)
-{
-    if (!wavTerminalTakesExtras())
-        return false;
-    wavTerminalWrite(WavStream::Err, form);
-    return true;
 }
 
 // Writes a message as files and pipes get it: Shift_JIS, with the name's
@@ -181,10 +170,8 @@ void wavSayOnErrorToo(const WavText& text, std::span<const WavFileId> inputs, co
     if (!wavIsTerminal(WavStream::Err)) {
         if (outputFailed)
             static_cast<void>(wavWriteCaptured(WavStream::Err, text, name, number));
-    } else if (outputFailed) {
+    } else if (outputFailed || !wavSameTerminal()) {
         wavTerminalWrite(WavStream::Err, wavTerminalForm(text, name, number, why));
-    } else if (!wavSameTerminal()) {
-        wavExtra(wavTerminalForm(text, name, number, why));
     }
 }
 
@@ -199,11 +186,9 @@ void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName
     bool outputFailed = false;
     const WavStream stream = wavStreamOf(text.kind);
     if (!wavReaches(inputs, stream)) {
-        if (text.kind == WavKind::Terminal)
-            wavExtra(wavTerminalForm(text, name, number, why));
-        else if (wavIsTerminal(stream))
+        if (wavIsTerminal(stream))
             wavTerminalWrite(stream, wavTerminalForm(text, name, number, why));
-        else
+        else if (text.kind != WavKind::Terminal)
             outputFailed = wavWriteCaptured(stream, text, name, number) == WavOutcome::Failed;
     }
     if (stream == WavStream::Out)
@@ -214,9 +199,4 @@ void wavSayInsteadOfOutput(WavMessage message, std::span<const WavFileId> inputs
                            const WavName& name, const WavWhy& why)
 {
     wavSayOnErrorToo(wavMessageText(message), inputs, &name, 0, why, true);
-}
-
-bool wavShowExtra(std::string_view ascii)
-{
-    return wavExtra(wavTerminalAscii(ascii));
 }

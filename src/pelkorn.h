@@ -19,8 +19,9 @@
 // Reads the header of fileName. On success returns 0, sets the bits per
 // sample, the file position of the "data" body and its declared size, and
 // hands over the open file it read in `input`. On failure prints a message to
-// stderr (for a format block cut short, to a person at a terminal only) and
-// returns -1, its file closed.
+// stderr (for a format block cut short, only where stderr is a terminal:
+// files and pipes get nothing, as they always did) and returns -1, its file
+// closed.
 // Standard output that may write into the file is a failure, found before
 // anything is written; no message is written to a standard stream that may
 // write into the file.

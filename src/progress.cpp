@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "message.h"
+#include "platform/language.h"
+#include "platform/line_end.h"
+#include "platform/streams.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -35,7 +37,8 @@ std::string wavProgressLine(std::uint64_t done, std::uint64_t total, std::uint64
 // A line on the terminal, in place of the last: a carriage return, the
 // text, and spaces over what is left of a longer one (no further than the
 // terminal's width, so that nothing wraps); an empty line erases. Only where
-// the terminal takes it now (message.h's door).
+// the terminal takes it now (wavTerminalShowNow). Part of a line taken is a
+// line on the screen all the same, as wide as it might be.
 void wavProgressPut(WavProgress& progress, std::string_view line, std::size_t columns)
 {
     std::string out = "\r";
@@ -44,8 +47,12 @@ void wavProgressPut(WavProgress& progress, std::string_view line, std::size_t co
         out.append(std::min(progress.width, columns - 1) - line.size(), ' ');
     if (line.empty())
         out += '\r';
-    if (wavShowExtra(out))
+    const std::string form = wavTerminalAscii(out);
+    const std::size_t taken = wavTerminalShowNow(form);
+    if (taken == form.size())
         progress.width = line.size();
+    else if (taken > 0)
+        progress.width = std::max(progress.width, line.size());
 }
 
 }  // namespace
@@ -85,12 +92,15 @@ void wavProgressShow(WavProgress& progress, std::uint64_t done, std::uint64_t to
 }
 
 // Left on the screen where the terminal does not take the erase at once
-// (paused with Ctrl-S at the end: the shell's prompt then follows the line).
-void wavProgressEnd(WavProgress& progress)
+// (paused with Ctrl-S at the end). A message that follows must not go on
+// from it: the line is ended first, written as the message will be.
+void wavProgressEnd(WavProgress& progress, bool messageFollows)
 {
     if (progress.width == 0)
         return;
     std::size_t columns = wavTerminalColumns();
     if (columns > 0)
         wavProgressPut(progress, {}, columns);
+    if (progress.width > 0 && messageFollows)
+        wavTerminalWrite(WavStream::Err, wavTerminalAscii(kWavLineEnd));
 }

@@ -3,8 +3,9 @@
 // while the lines go into a file or a device: one line, shown once the dump
 // has run a second, rewritten in place a few times a second, and erased at
 // the end. Never where a pipe's reader may print to the same terminal, and
-// written only through message.h's door: never from the background, never
-// on a terminal that is not this process's own, never waited for.
+// written only where the terminal takes it now (wavTerminalShowNow): never
+// from the background, never on a terminal that is not this process's own,
+// never waited for.
 #pragma once
 
 #include <chrono>
@@ -27,5 +28,7 @@ WavProgress wavProgressStart(const WavOutput& output);
 void wavProgressShow(WavProgress& progress, std::uint64_t done, std::uint64_t total,
                      std::uint64_t bytes);
 
-// Erases the line, so that the terminal is left as it was.
-void wavProgressEnd(WavProgress& progress);
+// Erases the line, so that the terminal is left as it was; where it cannot
+// be erased now and a message follows (`messageFollows`), ends it, so that
+// the message starts on a line of its own.
+void wavProgressEnd(WavProgress& progress, bool messageFollows);

@@ -2,8 +2,10 @@
 // The voice that a person at a terminal or a console is told in: the
 // language and the terminal's form, chosen together in one place. Japanese
 // only where the person's language is Japanese, chosen as a gettext program
-// with a Japanese catalog chooses it, and the terminal's character set is
-// open for writing; English otherwise, and in ASCII where that set is not.
+// with a Japanese catalog chooses it from the locale that the C library
+// sets, and the terminal's character set is open for writing and shows the
+// text whole (message.cpp asks); English otherwise, and in ASCII where that
+// set is not open.
 // The system's answers (the language settings, the set) are the platform
 // layer's; this is the policy.
 #pragma once

@@ -12,8 +12,8 @@ struct Entry {
 };
 
 // The Shift_JIS bytes are escapes, each run closed before a plain character;
-// the UTF-8 text below them is what they say, and the English after it says
-// the same to a reader of English. (Kept as written: a formatter
+// the UTF-8 text below them is what they say; then what a person reads, in
+// Japanese and in English. (Kept as written: a formatter
 // would put each literal on a line of its own.)
 // clang-format off
 constexpr Entry kMessages[] = {
@@ -28,75 +28,74 @@ constexpr Entry kMessages[] = {
      "引数に <入力ファイル名> を指定してください.\n"
      "\n"
      "例 : pelkorn  in.wav\n",
+     "wav ファイルをテキストでダンプします.\n"
+     "引数に <入力ファイル名> を指定してください.\n"
+     "\n"
+     "例 : pelkorn  in.wav",
      "usage: pelkorn FILE.wav\n"
      "Dumps the samples of a WAV file as text, two values per line."}},
     {WavMessage::CannotOpen, {WavKind::Error,
      " %s" "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
      " %sをオープンできません.\n",
+     "pelkorn: %s: オープンできません",
      "pelkorn: cannot open '%s'"}},
     {WavMessage::ReadFailed, {WavKind::Error,
      " %d " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
      " %d で読み込み失敗.\n",
+     "pelkorn: %s: 位置 %d で読み込みに失敗しました",
      "pelkorn: '%s': read failed at byte %d"}},
     {WavMessage::NotRiff, {WavKind::Error,
      "'RIFF' " "\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5\x82\xc8\x82\xa2" ".\n",
      "'RIFF' フォーマットでない.\n",
+     "pelkorn: %s: RIFF ファイルではありません",
      "pelkorn: '%s': not a RIFF file"}},
     {WavMessage::NoWave, {WavKind::Error,
      "'WAVE' " "\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'WAVE' が無い.\n",
+     "pelkorn: %s: WAVE ファイルではありません",
      "pelkorn: '%s': not a WAVE file"}},
     {WavMessage::NoFmt, {WavKind::Error,
      "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'fmt ' チャンクが無い.\n",
+     "pelkorn: %s: 'data' チャンクの前に 'fmt ' チャンクがありません",
      "pelkorn: '%s': no 'fmt ' chunk before the 'data' chunk"}},
     {WavMessage::NoData, {WavKind::Error,
      "'data' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xaa\x96\xb3\x82\xa2" ".\n",
      "'data' チャンクが無い.\n",
+     "pelkorn: %s: 'data' チャンクがありません",
      "pelkorn: '%s': no 'data' chunk"}},
     {WavMessage::OutputIsInput, {WavKind::Error,
      "\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc6\x8f\x6f\x97\xcd\x83\x74\x83\x40"
      "\x83\x43\x83\x8b\x82\xaa\x93\xaf\x82\xb6\x82\xc5\x82\xb7" ".\n",
      "入力ファイルと出力ファイルが同じです.\n",
+     "pelkorn: %s: 入力ファイルと出力先が同じです",
      "pelkorn: '%s': input file is output file"}},
     {WavMessage::DumpCannotOpen, {WavKind::Dump,
      "%s " "\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" ".\n",
      "%s をオープンできません.\n",
+     "pelkorn: %s: オープンできません",
      "pelkorn: cannot open '%s'"}},
     {WavMessage::DumpFailed, {WavKind::Dump,
      "wavDataWrite" "\x82\xc5\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6" ".\n",
      "wavDataWriteでエラー発生.\n",
-     "pelkorn: '%s': the dump failed"}},
+     "pelkorn: %s: ダンプに失敗しました",
+     "pelkorn: '%s'"}},
     {WavMessage::FmtShort, {WavKind::Terminal,
-     "'fmt ' " "\x83\x60\x83\x83\x83\x93\x83\x4e\x82\xcc\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67"
-     "\x83\x75\x83\x8d\x83\x62\x83\x4e" " (16 " "\x83\x6f\x83\x43\x83\x67" ") "
-     "\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7" ".\n",
-     "'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n",
+     "", "",  // never captured
+     "pelkorn: %s: 'fmt ' チャンクの 16 バイトのフォーマットブロックが途中で終わっています",
      "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short"}},
     {WavMessage::WidthWords, {WavKind::Terminal,
-     "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
-     " %d " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
-     "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
-     "\x82\xf0" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xb8\x82\xc2\x8b\xe6\x90\xd8\x82\xc1\x82\xbd\x92\x6c"
-     "\x82\xc5\x82\xb7\x81\x42\x90\xe6\x82\xc9" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xc9\x95\xcf\x8a\xb7"
-     "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" " (README " "\x82\xf0\x8e\x51\x8f\xc6"
-     ")" "\x81\x42" "\n",
-     "このファイルは 1 サンプル %d ビットです。各行の値はサンプルではなく、データを 16 ビットずつ"
-     "区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
-     "pelkorn: warning: '%s' has %d bits per sample; the values are its data read as 16-bit "
-     "words, not its samples: convert it to 16 bits first (see the README)"}},
+     "", "",  // never captured
+     "pelkorn: %s: 警告: 1 サンプルが %d ビットのため、各行の値はサンプルではなく、データを 16 "
+     "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' has %d bits per sample, so the values are its data read as "
+     "16-bit words, not samples; convert it to 16 bits first (see man pelkorn)"}},
     {WavMessage::WidthBytes, {WavKind::Terminal,
-     "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd" " 1 " "\x83\x54\x83\x93\x83\x76\x83\x8b"
-     " %d " "\x83\x72\x83\x62\x83\x67\x82\xc5\x82\xb7\x81\x42\x8a\x65\x8d\x73\x82\xcc\x92\x6c\x82\xcd"
-     "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xad\x81\x41\x83\x66\x81\x5b\x83\x5e"
-     "\x82\xf0" " 1 " "\x83\x6f\x83\x43\x83\x67\x82\xb8\x82\xc2\x8b\xe6\x90\xd8\x82\xc1\x82\xbd\x92\x6c"
-     "\x82\xc5\x82\xb7\x81\x42\x90\xe6\x82\xc9" " 16 " "\x83\x72\x83\x62\x83\x67\x82\xc9\x95\xcf\x8a\xb7"
-     "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2" " (README " "\x82\xf0\x8e\x51\x8f\xc6"
-     ")" "\x81\x42" "\n",
-     "このファイルは 1 サンプル %d ビットです。各行の値はサンプルではなく、データを 1 バイトずつ"
-     "区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
-     "pelkorn: warning: '%s' has %d bits per sample; the values are its data read as bytes, "
-     "not its samples: convert it to 16 bits first (see the README)"}},
+     "", "",  // never captured
+     "pelkorn: %s: 警告: 1 サンプルが %d ビットのため、各行の値はサンプルではなく、データを 1 "
+     "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' has %d bits per sample, so the values are its data read as "
+     "bytes, not samples; convert it to 16 bits first (see man pelkorn)"}},
 };
 // clang-format on
 
@@ -188,28 +187,28 @@ constexpr ReasonEntry kReasons[] = {
      "out of memory"}},
     {WavReason::DataShort, {
      "\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4"
-     "\x82\xa2\x82\xe9\x82\xbd\x82\xdf\x81\x41" "%s " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %s "
+     "\x82\xa2\x82\xe9\x82\xbd\x82\xdf\x81\x41" "%total " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %done "
      "\x8d\x73\x82\xbe\x82\xaf\x8f\x6f\x97\xcd\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-     "データが途中で終わっているため、%s 行のうち %s 行だけ出力しました",
-     "the data ends early: %s lines declared, %s written"}},
+     "データが途中で終わっているため、%total 行のうち %done 行だけ出力しました",
+     "the data ends early: %done of %total lines written"}},
     {WavReason::DataShortUnread, {
      "\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4"
      "\x82\xa2\x82\xe9\x82\xbd\x82\xdf\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x82\xcd"
-     " %s " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %s "
+     " %total " "\x8d\x73\x82\xcc\x82\xa4\x82\xbf" " %done "
      "\x8d\x73\x95\xaa\x82\xb5\x82\xa9\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
-     "データが途中で終わっているため、ファイルには %s 行のうち %s 行分しかありません",
-     "the data ends early: %s lines declared, %s in the file"}},
+     "データが途中で終わっているため、ファイルには %total 行のうち %done 行分しかありません",
+     "the data ends early: %done of %total lines in the file"}},
     {WavReason::DataPlaceholder, {
      "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xcc\x83\x66\x81\x5b\x83\x5e\x83\x54\x83\x43\x83\x59"
-     " %s "
+     " %total "
      "\x82\xcd\x81\x41\x83\x70\x83\x43\x83\x76\x82\xc9\x8f\x91\x82\xab\x8f\x6f\x82\xb7\x83\x76"
      "\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xaa\x8e\x63\x82\xb5\x82\xbd\x89\xbc\x82\xcc\x92\x6c"
-     "\x82\xc5\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x82\xa0\x82\xe9" " %s "
+     "\x82\xc5\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x82\xa0\x82\xe9" " %done "
      "\x8d\x73\x82\xcd\x82\xb7\x82\xd7\x82\xc4\x8f\x6f\x97\xcd\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-     "ヘッダーのデータサイズ %s は、パイプに書き出すプログラムが残した仮の値で、ファイルにある %s"
-     " 行はすべて出力しました",
-     "the header's data size (%s) is a placeholder that programs writing through a pipe "
-     "leave; all %s lines in the file were written"}},
+     "ヘッダーのデータサイズ %total は、パイプに書き出すプログラムが残した仮の値で、ファイルにある"
+     " %done 行はすべて出力しました",
+     "the header's data size (%total) is a placeholder that programs writing through a pipe "
+     "leave; all %done lines in the file were written"}},
     {WavReason::HeaderShort, {
      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa" " RIFF " "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xcc"
      " 12 " "\x83\x6f\x83\x43\x83\x67\x82\xc9\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1",

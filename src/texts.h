@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Every text the tool says, each in its three forms: the Shift_JIS bytes that
+// Every text the tool says, each in its forms: the Shift_JIS bytes that
 // programs, scripts and logs capture, always the same; the Japanese text, as
 // UTF-8, that a person at a terminal reads where the person's language is
 // Japanese, converted to the terminal's set; and the English text, in ASCII,
@@ -34,23 +34,25 @@ enum class WavKind {
     Terminal,  // standard error, on a terminal only: nothing captured says it
 };
 
-// A message's text, and its kind. "%s" stands for the file
-// name, "%d" for the number that the message inserts. A text for a person
-// names the file: the English always, the Japanese where the captured text
-// does (the routing puts the name in front of any other). The English text
-// has no full stop or line end of its own after its last line: a reason
-// follows it after a colon.
+// A message's text in its forms, and its kind. "%s" stands for the file
+// name, "%d" for the number that the message inserts. The captured form is
+// the Shift_JIS bytes, with the UTF-8 text that they say beside them (empty
+// for a text that is never captured). A person reads the Japanese or the
+// English: each names the program and the file, has no line end after its
+// last line, and is followed by a reason where there is one (in parentheses
+// in Japanese, after a colon in English).
 struct WavText {
     WavKind kind;
     std::string_view sjis;
     std::string_view utf8;
+    std::string_view japanese;
     std::string_view english;
 };
 
 WavText wavMessageText(WavMessage message);
 
-// A reason's words, "%s" standing for what they insert: the numbers of
-// lines, the data size, or the system's own words.
+// A reason's words: "%total" and "%done" stand for the lines declared (or the
+// data size) and the lines written, "%s" for the system's own words.
 struct WavWords {
     std::string_view sjis;
     std::string_view utf8;

@@ -84,18 +84,19 @@ int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
         wavProgressShow(progress, total - frames, total, bytes);
     }
     WavOutcome outcome = wavBlocksEnd(blocks);
-    wavProgressEnd(progress);
     // A reader gone takes no more lines, but the status stays what the whole
     // dump would have given: success only if the frames still to come are all
     // in the file.
     std::uint64_t present = total - frames;
     if (outcome == WavOutcome::ReaderGone && !cut) {
         std::uint64_t left = wavFramesLeft(file, position, frameSize);
-        if (left >= frames)
-            return 0;
-        present += left;
-        cut = true;
+        present += std::min<std::uint64_t>(left, frames);
+        cut = left < frames;
     }
+    const bool failed = outcome == WavOutcome::Failed || cut || readError != 0;
+    wavProgressEnd(progress, failed);  // the failure's message follows
+    if (!failed)
+        return 0;
     if (outcome == WavOutcome::Failed)  // lines that should have been written are lost
         *why = wavWhyOf(blocks.error);
     else if (readError != 0)
@@ -105,7 +106,7 @@ int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
                                                   : WavReason::DataShort,
                 0, present, total};
     why->output = outcome == WavOutcome::Failed;
-    return outcome == WavOutcome::Failed || cut ? -1 : 0;
+    return -1;
 }
 
 int wavDataWrite8(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize, WavWhy* why)

@@ -1332,13 +1332,17 @@ TEST_F(InFolder, MemoryLimits)
 // `environment` (assignments; the others unset), with standard input, output
 // and error on a pseudo-terminal that is the line's controlling terminal:
 // every byte written to it (the terminal adds no CR). Where `pausedUntil`
-// names a file, the terminal is paused first, as by Ctrl-S, and resumed (as
-// by Ctrl-Q) once that file has been made; a line that makes it while its
-// terminal is paused is one that did not wait for the terminal. Where
-// `narrowedTo` is given, the terminal is narrowed to that many columns once
-// it has shown a progress line.
+// names a file, the terminal is paused, as by Ctrl-S, and resumed (as by
+// Ctrl-Q) once that file has been made; a line that makes it while its
+// terminal is paused is one that did not wait for the terminal. The pause
+// comes first, or `pauseAfter` milliseconds after the line starts, or (-1)
+// once the terminal shows a progress line; with "" for `pausedUntil` the
+// terminal is resumed two seconds after the pause. Where `narrowedTo` is
+// given, the terminal is narrowed to that many columns once it has shown a
+// progress line.
 std::string onTerminal(const std::string& environment, const std::string& line,
-                       const char* pausedUntil = nullptr, unsigned short narrowedTo = 0)
+                       const char* pausedUntil = nullptr, unsigned short narrowedTo = 0,
+                       int pauseAfter = 0)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -1350,14 +1354,23 @@ std::string onTerminal(const std::string& environment, const std::string& line,
                           (environment.empty() ? "" : "export " + environment + "; ") + line;
     // Held open until the line has the terminal, so that Ctrl-S is read.
     int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-    if (pausedUntil != nullptr) {
-        fs::remove(pausedUntil);
+    const bool resumeByClock = pausedUntil != nullptr && *pausedUntil == '\0';
+    auto pause = [&] {
+        if (!resumeByClock)
+            fs::remove(pausedUntil);
         EXPECT_EQ(::write(master, "\023", 1), 1);
         pollfd p{held, POLLOUT, 0};
         for (int i = 0; i < 100 && ::poll(&p, 1, 0) == 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(::poll(&p, 1, 0), 0) << "the terminal is not paused";
+    };
+    bool toPause = pausedUntil != nullptr;
+    if (toPause && pauseAfter == 0) {
+        pause();
+        toPause = false;
     }
+    const auto started = std::chrono::steady_clock::now();
+    auto pausedAt = started;
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
@@ -1380,10 +1393,21 @@ std::string onTerminal(const std::string& environment, const std::string& line,
     std::string shown;
     char buffer[4096];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLivenessSeconds);
-    bool paused = pausedUntil != nullptr;
+    bool paused = pausedUntil != nullptr && !toPause;
     bool ended = false;
     for (;;) {
-        if (paused && (fs::exists(pausedUntil) || std::chrono::steady_clock::now() > deadline)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (toPause && pauseAfter > 0 && now - started > std::chrono::milliseconds(pauseAfter)) {
+            pause();
+            toPause = false;
+            paused = true;
+            pausedAt = now;
+        }
+        if (paused && resumeByClock && now - pausedAt > std::chrono::seconds(2)) {
+            EXPECT_EQ(::write(master, "\021", 1), 1);
+            paused = false;
+        }
+        if (paused && !resumeByClock && (fs::exists(pausedUntil) || now > deadline)) {
             EXPECT_TRUE(fs::exists(pausedUntil)) << "waited for the paused terminal: " << line;
             EXPECT_EQ(::write(master, "\021", 1), 1);
             paused = false;
@@ -1410,6 +1434,12 @@ std::string onTerminal(const std::string& environment, const std::string& line,
         if (n <= 0)
             break;
         shown.append(buffer, std::size_t(n));
+        if (toPause && pauseAfter < 0 && shown.find(" MB/s") != std::string::npos) {
+            pause();
+            toPause = false;
+            paused = true;
+            pausedAt = std::chrono::steady_clock::now();
+        }
         if (narrowedTo > 0 && shown.find(" MB/s") != std::string::npos) {
             winsize size{};
             size.ws_row = 24;
@@ -1456,34 +1486,22 @@ bool installed(const char* locale)
     return loaded != locale_t{};
 }
 
-// A message as a person is shown it: the reason before its full stop.
-std::string withWhy(const std::string& message, const std::string& why)
-{
-    return why.empty() ? message : message.substr(0, message.size() - 2) + " (" + why + ").\n";
-}
-
-// A message in its Japanese and English texts, each with its reason ("" for
-// none), "%s" where the name goes.
+// A message in its Japanese and English texts as a person reads them, each
+// with its reason ("" for none), "%s" where the name goes.
 struct Said {
     std::string japanese;
     std::string japaneseWhy;
     std::string english;
     std::string englishWhy;
-    bool named = true;  // about a file: the Japanese names it in front, if not inside
 };
 
-// The message as a person reads it, in UTF-8, "%s" where the name goes: in
-// Japanese the reason in parentheses before its full stop, and the name in
-// front where the text does not name the file; in English the reason after
-// a colon.
+// The message as a person reads it, in UTF-8, "%s" where the name goes: the
+// reason in parentheses in Japanese, after a colon in English.
 std::string toPerson(const Said& said, bool japanese)
 {
     if (!japanese)
         return said.english + (said.englishWhy.empty() ? "" : ": " + said.englishWhy) + "\n";
-    std::string text = said.japanese;
-    if (said.named && text.find("%s") == std::string::npos)
-        text.insert(0, text.starts_with(' ') ? "%s:" : "%s: ");
-    return withWhy(text, said.japaneseWhy);
+    return said.japanese + (said.japaneseWhy.empty() ? "" : " (" + said.japaneseWhy + ")") + "\n";
 }
 
 // The text with each "%s" replaced by the name.
@@ -1551,21 +1569,29 @@ constexpr bool J = true, E = false;
 const Environment kEnvironments[] = {
     {"LC_ALL=ja_JP.UTF-8", "UTF-8", J},
     {"LC_ALL=C.UTF-8", "UTF-8", E},
-    {"LANG=en_US.UTF-8", "UTF-8", E},  // not generated here
-    {"LANG=en_US.utf8", "UTF-8", E},   // the set as the C library spells it, not generated
-    {"LANG=de_DE.UTF-8", "UTF-8", E},  // a language the tool has no text in
-    {"LC_CTYPE=UTF-8", "UTF-8", E},    // what macOS terminals send over ssh
-    {"LC_CTYPE=UTF8", "UTF-8", E},
+    {"LANG=en_US.UTF-8", "UTF-8", E},
+    {"LANG=en_US.utf8", "UTF-8", E},  // the set as the C library spells it
+    // A locale that is not installed sets none: the C library stays in C,
+    // as cat and gettext do, whatever the name says.
+    {"LANG=de_DE.UTF-8", "", E},
+    {"LC_CTYPE=UTF-8", "", E},  // what macOS terminals send over ssh
+    {"LC_CTYPE=UTF8", "", E},
+    {"LANG=ja_XX.UTF-8", "", E},
+    {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "", E},
+    {"LANG=ja_JP.UTF-8 LC_TIME=xx_YY.UTF-8", "", E},  // any category: none is set
+    {"LANGUAGE=ja LANG=xx_YY.UTF-8", "", E},
+    {"LC_MESSAGES=ja_JP.UTF-8 LANG=xx_YY.UTF-8", "", E},
     {"LC_ALL=C.UTF-8 LANG=C", "UTF-8", E},
-    {"LC_ALL=xx_YY.UTF-8 LANG=ja_JP.UTF-8", "UTF-8", E},
     {"LC_ALL= LANG=ja_JP.UTF-8", "UTF-8", J},  // set but empty: as if unset
-    {"LC_ALL=ja_JP.UTF-8@modifier", "UTF-8", J},
+    {"LC_ALL=ja_JP.UTF-8@modifier", "UTF-8", J, "ja_JP.UTF-8@modifier"},
     {"LC_ALL=ja_JP.eucJP", "EUC-JP", J},
     {"LC_ALL=ja_JP.eucJP LC_CTYPE=ja_JP.UTF-8", "EUC-JP", J},
     // A backslash is the byte 0x5C here too, though the set reads it as a
     // yen sign.
     {"LC_ALL=ja_JP.SJIS", "SHIFT_JIS", J},
     {"LC_ALL=en_US.ISO-8859-1", "ISO-8859-1", E},
+    // Japanese asked for, in a set that cannot show it: English.
+    {"LANGUAGE=ja LC_ALL=en_US.ISO-8859-1", "ISO-8859-1", E},
     {"LC_ALL=C", "", E},
     {"LC_ALL=POSIX", "", E},
     {"", "", E},  // none set, as in containers, cron and env -i
@@ -1647,7 +1673,7 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
 {
     enter("MessagesOnATerminal");
     ASSERT_TRUE(installed("ja_JP.UTF-8")) << "the ja_JP.UTF-8 locale is missing: run tools/deps.sh";
-    ASSERT_FALSE(installed("en_US.UTF-8")) << "the rows for a locale that is not generated";
+    ASSERT_TRUE(installed("en_US.UTF-8")) << "the en_US.UTF-8 locale is missing: run tools/deps.sh";
     const std::string fmt16 = chunk("fmt ", fmtBody(16));
     ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
     ASSERT_NO_FATAL_FAILURE(make({"nodata.wav", riff(fmt16)}));
@@ -1658,7 +1684,7 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
     // byte 0xFF (not a character in UTF-8 or EUC-JP) show in octal. A
     // Japanese name is typed in the terminal's own character set.
     const std::string driving = "a\377\033[31mRED.wav";
-    const Said missing = {" %sをオープンできません.\n", "ファイルが見つかりません",
+    const Said missing = {"pelkorn: %s: オープンできません", "ファイルが見つかりません",
                           "pelkorn: cannot open '%s'", "No such file or directory"};
     const struct {
         const char* name;
@@ -1667,6 +1693,7 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
         std::string shown;
         std::string lines;
         Said said;
+        std::string captured;  // what files and pipes get, "%s" where the name goes
     } messages[] = {
         {"usage",
          "",
@@ -1674,35 +1701,41 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
          "",
          "",
          {"wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
-          "例 : pelkorn  in.wav\n",
+          "例 : pelkorn  in.wav",
           "",
           "usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values per line.",
-          "", false}},
-        {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "", missing},
+          ""},
+         "wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
+         "例 : pelkorn  in.wav\n"},
+        {"missing, ASCII name", "missing.wav", "missing.wav", "missing.wav", "", missing,
+         " %sをオープンできません.\n"},
         {"missing, Japanese name", "存在しない.wav", "存在しない.wav", "存在しない.wav", "",
-         missing},
+         missing, " %sをオープンできません.\n"},
         {"missing, a name with ESC and 0xFF", argument(driving), driving, "a\\377\\033[31mRED.wav",
-         "", missing},
+         "", missing, " %sをオープンできません.\n"},
         {"not RIFF",
          "notriff.wav",
          "notriff.wav",
          "notriff.wav",
          "",
-         {"'RIFF' フォーマットでない.\n", "", "pelkorn: '%s': not a RIFF file", ""}},
+         {"pelkorn: %s: RIFF ファイルではありません", "", "pelkorn: '%s': not a RIFF file", ""},
+         "'RIFF' フォーマットでない.\n"},
         {"no data",
          "nodata.wav",
          "nodata.wav",
          "nodata.wav",
          "",
-         {"'data' チャンクが無い.\n", "", "pelkorn: '%s': no 'data' chunk", ""}},
+         {"pelkorn: %s: 'data' チャンクがありません", "", "pelkorn: '%s': no 'data' chunk", ""},
+         "'data' チャンクが無い.\n"},
         {"short data",
          "short.wav",
          "short.wav",
          "short.wav",
          "       3       4\n",
-         {"wavDataWriteでエラー発生.\n",
-          "データが途中で終わっているため、3 行のうち 1 行だけ出力しました",
-          "pelkorn: '%s': the dump failed", "the data ends early: 3 lines declared, 1 written"}},
+         {"pelkorn: %s: ダンプに失敗しました",
+          "データが途中で終わっているため、3 行のうち 1 行だけ出力しました", "pelkorn: '%s'",
+          "the data ends early: 1 of 3 lines written"},
+         "wavDataWriteでエラー発生.\n"},
     };
     const struct {
         const char* name;
@@ -1736,7 +1769,7 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
                 if (charset.empty())
                     shown = inAscii(m.bytes);
                 std::string message = person ? inCharset(toPerson(m.said, japaneseHere(e)), charset)
-                                             : sjis(m.said.japanese);
+                                             : sjis(m.captured);
                 if (std::size_t at = message.find("%s"); at != std::string::npos)
                     message.replace(at, 2, person ? shown : bytes);
                 std::string terminal = onTerminal(e.variables, program + args + d.redirection);
@@ -1806,7 +1839,7 @@ TEST_F(InFolder, NamesOnATerminalDriveNothing)
                 continue;
             SCOPED_TRACE(testing::Message() << n.name << ", " << e.variables);
             std::string shown = charset == "ISO-8859-1" && !n.latin1.empty() ? n.latin1 : n.shown;
-            const Said missing = {" %sをオープンできません.\n", "ファイルが見つかりません",
+            const Said missing = {"pelkorn: %s: オープンできません", "ファイルが見つかりません",
                                   "pelkorn: cannot open '%s'", "No such file or directory"};
             std::string message = inCharset(toPerson(missing, japaneseHere(e)), charset);
             message.replace(message.find("%s"), 2, shown);
@@ -1932,8 +1965,8 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
         if (r.line.empty())
             continue;
         SCOPED_TRACE(r.name);
-        const Said said = {" %sをオープンできません.\n", r.japanese, "pelkorn: cannot open '%s'",
-                           r.english};
+        const Said said = {"pelkorn: %s: オープンできません", r.japanese,
+                           "pelkorn: cannot open '%s'", r.english};
         for (bool japanese : {true, false}) {
             std::string message = toPerson(said, japanese);
             message.replace(message.find("%s"), 2, r.argument);
@@ -1966,8 +1999,9 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
     const std::vector<int> values = everySixteenBitValue(4);
     ASSERT_NO_FATAL_FAILURE(make({"many.wav", wav(16, samples16(values))}));
     const std::string lines34 = "       3       4\n";
-    const Said notRiff = {"'RIFF' フォーマットでない.\n", "", "pelkorn: '%s': not a RIFF file", ""};
-    const Said dump = {"wavDataWriteでエラー発生.\n", "", "pelkorn: '%s': the dump failed", ""};
+    const Said notRiff = {"pelkorn: %s: RIFF ファイルではありません", "",
+                          "pelkorn: '%s': not a RIFF file", ""};
+    const Said dump = {"pelkorn: %s: ダンプに失敗しました", "", "pelkorn: '%s'", ""};
     auto because = [](Said said, const std::string& japanese, const std::string& english) {
         said.japaneseWhy = japanese;
         said.englishWhy = english;
@@ -1975,7 +2009,7 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
     };
     const Said shortWhy =
         because(dump, "データが途中で終わっているため、3 行のうち 1 行だけ出力しました",
-                "the data ends early: 3 lines declared, 1 written");
+                "the data ends early: 1 of 3 lines written");
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     struct Run {
         const char* name;
@@ -2024,7 +2058,8 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
             "--quiet=attach,exit,path-resolution -o /dev/null -P short.wav -e trace=openat "
             "-e inject=openat:delay_exit=1500000 " +
             program + "short.wav > out.txt; wait";
-        const Said cannotOpen = {"%s をオープンできません.\n", "", "pelkorn: cannot open '%s'", ""};
+        const Said cannotOpen = {"pelkorn: %s: オープンできません", "", "pelkorn: cannot open '%s'",
+                                 ""};
         split.push_back(
             {"the name deleted since the scan",
              "cp short.wav keep.wav; (sleep 0.5; rm short.wav) & " + heldLook, "",
@@ -2084,8 +2119,9 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     // Cut short, with a size that is no streaming writer's placeholder.
     ASSERT_NO_FATAL_FAILURE(
         make({"half.wav", riff(fmt16 + chunk("data", 0x80000000, samples16({3, 4})))}));
-    // More text than a pipe holds, its data four bytes short.
-    const std::vector<int> values = everySixteenBitValue(4);
+    // Many blocks of text, its data four bytes short: the count is the
+    // file's, not that of the lines read before the reader left.
+    const std::vector<int> values = everySixteenBitValue(40);
     const std::string samples = samples16(values);
     ASSERT_NO_FATAL_FAILURE(
         make({"long.wav", riff(fmt16 + chunk("data", uint32_t(samples.size() + 4), samples))}));
@@ -2093,7 +2129,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     const std::string traced = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
                                "--quiet=attach,exit,path-resolution -o /dev/null ";
     const std::string failed = sjis("wavDataWriteでエラー発生.\n");
-    const Said dump = {"wavDataWriteでエラー発生.\n", "", "pelkorn: '%s': the dump failed", ""};
+    const Said dump = {"pelkorn: %s: ダンプに失敗しました", "", "pelkorn: '%s'", ""};
     auto because = [](Said said, const std::string& japanese, const std::string& english) {
         said.japaneseWhy = japanese;
         said.englishWhy = english;
@@ -2109,7 +2145,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     } runs[] = {
         {"the data ends early", program + "cut.wav",
          because(dump, "データが途中で終わっているため、3 行のうち 1 行だけ出力しました",
-                 "the data ends early: 3 lines declared, 1 written"),
+                 "the data ends early: 1 of 3 lines written"),
          lines34 + failed, ""},
         {"the reader leaves a file whose data ends early",
          program + "long.wav | head -c 100 > /dev/null",
@@ -2117,8 +2153,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
                  "データが途中で終わっているため、ファイルには " +
                      std::to_string(values.size() / 2 + 1) + " 行のうち " + lines +
                      " 行分しかありません",
-                 "the data ends early: " + std::to_string(values.size() / 2 + 1) +
-                     " lines declared, " + lines + " in the file"),
+                 "the data ends early: " + lines + " of " + std::to_string(values.size() / 2 + 1) +
+                     " lines in the file"),
          "", ""},
         {"a streaming writer's size (ffmpeg)", program + "ffmpeg.wav",
          because(
@@ -2142,73 +2178,74 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          "", failed},
         {"a format block cut short",
          program + "fmtcut.wav",
-         {"'fmt ' チャンクのフォーマットブロック (16 バイト) が途中で終わっています.\n", "",
-          "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""},
+         {"pelkorn: %s: 'fmt ' チャンクの 16 バイトのフォーマットブロックが途中で終わっています",
+          "", "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""},
          "",
          ""},
         {"a file shorter than its header",
          program + "riff.wav",
-         {" 4 で読み込み失敗.\n", "ファイルが RIFF ヘッダーの 12 バイトに足りません",
+         {"pelkorn: %s: 位置 4 で読み込みに失敗しました",
+          "ファイルが RIFF ヘッダーの 12 バイトに足りません",
           "pelkorn: '%s': read failed at byte 4",
           "the file is shorter than its 12-byte RIFF header"},
          "",
          sjis(" 4 で読み込み失敗.\n")},
         {"24 bits a sample",
          program + "w24.wav",
-         {"このファイルは 1 サンプル 24 ビットです。各行の値はサンプルではなく、データを 16 ビット"
-          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
+         {"pelkorn: %s: 警告: 1 サンプルが 24 ビットのため、各行の値はサンプルではなく、データを 16 "
+          "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 24 bits per sample; the values are its data read as 16-bit "
-          "words, not its samples: convert it to 16 bits first (see the README)",
+          "pelkorn: warning: '%s' has 24 bits per sample, so the values are its data read "
+          "as 16-bit words, not samples; convert it to 16 bits first (see man pelkorn)",
           ""},
          lines34,
          ""},
         {"12 bits a sample",
          program + "w12.wav",
-         {"このファイルは 1 サンプル 12 ビットです。各行の値はサンプルではなく、データを 1 バイト"
-          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
+         {"pelkorn: %s: 警告: 1 サンプルが 12 ビットのため、各行の値はサンプルではなく、データを 1 "
+          "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 12 bits per sample; the values are its data read as bytes, "
-          "not its samples: convert it to 16 bits first (see the README)",
+          "pelkorn: warning: '%s' has 12 bits per sample, so the values are its data read "
+          "as bytes, not samples; convert it to 16 bits first (see man pelkorn)",
           ""},
          lines34,
          ""},
         {"4 bits a sample",
          program + "w4.wav",
-         {"このファイルは 1 サンプル 4 ビットです。各行の値はサンプルではなく、データを 16 ビット"
-          "ずつ区切った値です。先に 16 ビットに変換してください (README を参照)。\n",
+         {"pelkorn: %s: 警告: 1 サンプルが 4 ビットのため、各行の値はサンプルではなく、データを 16 "
+          "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 4 bits per sample; the values are its data read as 16-bit "
-          "words, not its samples: convert it to 16 bits first (see the README)",
+          "pelkorn: warning: '%s' has 4 bits per sample, so the values are its data read "
+          "as 16-bit words, not samples; convert it to 16 bits first (see man pelkorn)",
           ""},
          lines34,
          ""},
         {"not a WAVE file",
          program + "avi.wav",
-         {"'WAVE' が無い.\n", "", "pelkorn: '%s': not a WAVE file", ""},
+         {"pelkorn: %s: WAVE ファイルではありません", "", "pelkorn: '%s': not a WAVE file", ""},
          "",
          sjis("'WAVE' が無い.\n")},
         {"data before fmt",
          program + "datafirst.wav",
-         {"'fmt ' チャンクが無い.\n", "", "pelkorn: '%s': no 'fmt ' chunk before the 'data' chunk",
-          ""},
+         {"pelkorn: %s: 'data' チャンクの前に 'fmt ' チャンクがありません", "",
+          "pelkorn: '%s': no 'fmt ' chunk before the 'data' chunk", ""},
          "",
          sjis("'fmt ' チャンクが無い.\n")},
         {"the output is the input",
          program + "in.wav >> in.wav",
-         {"入力ファイルと出力ファイルが同じです.\n", "", "pelkorn: '%s': input file is output file",
-          ""},
+         {"pelkorn: %s: 入力ファイルと出力先が同じです", "",
+          "pelkorn: '%s': input file is output file", ""},
          "",
          sjis("入力ファイルと出力ファイルが同じです.\n")},
         {"a size past the data that is no placeholder", program + "half.wav",
          because(dump, "データが途中で終わっているため、536870912 行のうち 1 行だけ出力しました",
-                 "the data ends early: 536870912 lines declared, 1 written"),
+                 "the data ends early: 1 of 536870912 lines written"),
          lines34 + failed, ""},
         {"an I/O error in the file header",
          strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=1 " + program +
                       "in.wav"
                 : "",
-         {" 0 で読み込み失敗.\n", "I/O エラーが発生しました",
+         {"pelkorn: %s: 位置 0 で読み込みに失敗しました", "I/O エラーが発生しました",
           "pelkorn: '%s': read failed at byte 0", "Input/output error"},
          "",
          sjis(" 0 で読み込み失敗.\n")},
@@ -2360,9 +2397,9 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
          riff(chunk("fmt ", fmtBody(16)) + chunk("data", uint32_t(samples.size() + 4), samples))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     const std::string shortWhy =
-        "short.wav: wavDataWriteでエラー発生 (データが途中で終わっているため、" +
+        "pelkorn: short.wav: ダンプに失敗しました (データが途中で終わっているため、" +
         std::to_string(values.size() / 2 + 1) + " 行のうち " + std::to_string(values.size() / 2) +
-        " 行だけ出力しました).\n";
+        " 行だけ出力しました)\n";
     const struct {
         const char* name;
         std::string file;
@@ -2396,93 +2433,174 @@ TEST_F(InFolder, ALongDumpShowsItsProgressOnlyOnATerminal)
         EXPECT_EQ(slurp("err.txt"), "");
     }
     // The terminal narrowed below the line once it shows one: the line is
-    // erased within the new width, and none is drawn after.
+    // erased within the new width, and none at all is drawn after (each is
+    // a quarter of a second apart, far longer than the narrowing takes).
     fs::remove("out.txt");
     const std::string narrowed =
         onTerminal("LC_ALL=ja_JP.UTF-8", heldUp("whole.wav") + " > out.txt", nullptr, 10);
     std::size_t last = narrowed.rfind(" MB/s");
     ASSERT_NE(last, std::string::npos) << "no progress line: " << narrowed;
+    EXPECT_EQ(narrowed.find(" MB/s"), last) << "a line drawn after the narrowing: " << narrowed;
     EXPECT_TRUE(sameBytes(narrowed.substr(last + 5), "\r" + std::string(9, ' ') + "\r"));
 }
 
-// What the tool adds for a person alone never gets in the way of the shell:
-// each such text (the progress line, the echo of a failed dump, the note of
-// a format block cut short, the note of a width whose lines are not
-// samples) holds up nothing and shows nothing in a background job under
-// `stty tostop`, holds up no dump on a terminal paused with Ctrl-S (the
-// line's end is seen while the terminal is paused), and shows nothing on a
-// terminal that is not the process's controlling one (under setsid), where
-// a message proper is shown as any tool's is. Each ends with its status and
-// every byte in its file.
-TEST_F(InFolder, ATerminalThatCannotTakeTheExtrasHoldsNothingUp)
+// Failures and warnings are diagnostics: on a terminal as standard error
+// they are shown as any program's are, plainly, under timeout (a process
+// group of its own), without a controlling terminal (setsid) and in a
+// background job, in Japanese and in C; a background job under stty tostop
+// stops for one, as tostop asks. Files and pipes get what they always got.
+// Each run ends with its status and every byte in its file.
+TEST_F(InFolder, FailuresAndWarningsShowOnAnyTerminal)
 {
-    enter("ExtrasHoldNothingUp");
+    enter("MessagesOnAnyTerminal");
+    bool hung = false;
+    const bool setsid = shell("command -v setsid > /dev/null", &hung) == 0;
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"cut.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"fmtcut.wav", riff("fmt " + std::string("\x10\0\0\0", 4) + "\x01")}));
+    ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
+    const std::string program = emulator() + "\"" + tool().string() + "\" ";
+    const std::string lines34 = "       3       4\n";
+    const struct {
+        const char* name;
+        std::string dump;  // standard output is the caller's
+        Said said;
+        std::string file;
+        const char* status;
+    } texts[] = {
+        {"the echo of a failed dump",
+         program + "cut.wav",
+         {"pelkorn: %s: ダンプに失敗しました",
+          "データが途中で終わっているため、3 行のうち 1 行だけ出力しました", "pelkorn: '%s'",
+          "the data ends early: 1 of 3 lines written"},
+         lines34 + sjis("wavDataWriteでエラー発生.\n"),
+         "255\n"},
+        {"the note of a format block cut short",
+         program + "fmtcut.wav",
+         {"pelkorn: %s: 'fmt ' チャンクの 16 バイトのフォーマットブロックが途中で終わっています",
+          "", "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""},
+         "",
+         "255\n"},
+        {"the warning of a width",
+         program + "w24.wav",
+         {"pelkorn: %s: 警告: 1 サンプルが 24 ビットのため、各行の値はサンプルではなく、データを 16 "
+          "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
+          "",
+          "pelkorn: warning: '%s' has 24 bits per sample, so the values are its data read "
+          "as 16-bit words, not samples; convert it to 16 bits first (see man pelkorn)",
+          ""},
+         lines34,
+         "0\n"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        const std::string run = t.dump + " > out.txt; echo $? > status.txt";
+        const struct {
+            const char* name;
+            std::string line;
+        } runs[] = {
+            {"plainly", run},
+            {"under timeout", "timeout 20 " + run},
+            {"without a controlling terminal", setsid ? "setsid -w " + run : ""},
+            {"in the background", "set -m; { " + run + "; } & wait"},
+        };
+        for (const auto& r : runs) {
+            if (r.line.empty())
+                continue;
+            SCOPED_TRACE(r.name);
+            for (const char* locale : {"LC_ALL=ja_JP.UTF-8", "LC_ALL=C"}) {
+                SCOPED_TRACE(locale);
+                fs::remove("out.txt");
+                fs::remove("status.txt");
+                bool japanese = std::string_view(locale).find("ja") != std::string_view::npos;
+                EXPECT_TRUE(sameBytes(onTerminal(locale, r.line),
+                                      named(toPerson(t.said, japanese), fileIn(t.dump))));
+                EXPECT_EQ(slurp("status.txt"), t.status);
+                EXPECT_TRUE(sameBytes(slurp("out.txt"), t.file));
+            }
+        }
+        // A background job under stty tostop stops for it: nothing is
+        // shown, and the job is killed once it has stopped.
+        fs::remove("status.txt");
+        const std::string stopped =
+            "set -m; stty tostop; { " + run +
+            "; } & i=0; while [ ! -s status.txt ] && [ $i -lt 100 ]; do "
+            "case $(ps -o stat= -p $!) in T*) break;; esac; sleep 0.1; i=$((i+1)); done; "
+            "kill -KILL -$! 2> /dev/null; cat status.txt 2> /dev/null || echo stopped";
+        EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=C", stopped), "stopped\n"));
+    }
+}
+
+// The progress line alone asks for the terminal: our controlling terminal,
+// in its foreground, taking bytes now. It shows nothing, and holds up
+// nothing, under timeout, without a controlling terminal, in a background
+// job (under stty tostop too) and on a terminal paused with Ctrl-S, from
+// the start or while the line is on its way to it (strace holds up the
+// look at the terminal for two seconds, and the terminal is paused during
+// them). Each dump ends with status 0 and every line in its file. A failure
+// after a progress line that a paused terminal kept starts on a line of its
+// own.
+TEST_F(InFolder, TheProgressLineWaitsForNothing)
+{
+    enter("ProgressWaitsForNothing");
     if (heldUp("").empty())
         GTEST_SKIP() << "strace is not installed, or would trace the emulator";
     bool hung = false;
     const bool setsid = shell("command -v setsid > /dev/null", &hung) == 0;
     const std::vector<int> values = everySixteenBitValue(12);
     const std::string samples = samples16(values);
-    const std::string fmt16 = chunk("fmt ", fmtBody(16));
     ASSERT_NO_FATAL_FAILURE(make({"whole.wav", wav(16, samples)}));
-    ASSERT_NO_FATAL_FAILURE(
-        make({"cut.wav", riff(fmt16 + chunk("data", 12, samples16({3, 4, 5})))}));
-    ASSERT_NO_FATAL_FAILURE(
-        make({"fmtcut.wav", riff("fmt " + std::string("\x10\0\0\0", 4) + "\x01")}));
-    ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
-    ASSERT_NO_FATAL_FAILURE(make({"notriff.wav", "JUNK1234JUNK"}));
-    const std::string program = emulator() + "\"" + tool().string() + "\" ";
-    const std::string lines34 = "       3       4\n";
+    ASSERT_NO_FATAL_FAILURE(make(
+        {"short.wav",
+         riff(chunk("fmt ", fmtBody(16)) + chunk("data", uint32_t(samples.size() + 4), samples))}));
+    const std::string run = heldUp("whole.wav") + " > out.txt; echo $? > status.txt";
+    // The tool's look at the terminal (its poll, or its open of /dev/tty)
+    // held up two seconds the first time, and each write into out.txt a
+    // quarter of a second.
+    const std::string lookHeldUp =
+        "env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+        "--quiet=attach,exit,path-resolution -o /dev/null -P out.txt -P /dev/tty -P \"$(tty)\" "
+        "-e trace=write,poll,openat -e inject=write:delay_enter=250000 "
+        "-e inject=poll:delay_exit=2000000:when=1 -e inject=openat:delay_exit=2000000:when=1 \"" +
+        tool().string() + "\" whole.wav > out.txt; echo $? > status.txt";
     const struct {
         const char* name;
-        std::string dump;  // standard output is the caller's
-        std::string file;
-        const char* status;
-    } texts[] = {
-        {"a progress line", heldUp("whole.wav"), printed(values), "0\n"},
-        {"the echo of a failed dump", program + "cut.wav",
-         lines34 + sjis("wavDataWriteでエラー発生.\n"), "255\n"},
-        {"the note of a format block cut short", program + "fmtcut.wav", "", "255\n"},
-        {"the note of a width", program + "w24.wav", lines34, "0\n"},
+        std::string line;
+        const char* pausedUntil;
+        int pauseAfter;
+    } runs[] = {
+        {"under timeout", "timeout 20 " + run, nullptr, 0},
+        {"without a controlling terminal", setsid ? "setsid -w " + run : "", nullptr, 0},
+        {"in the background", "set -m; { " + run + "; } & wait", nullptr, 0},
+        {"in the background, under stty tostop", "set -m; stty tostop; { " + run + "; } & wait",
+         nullptr, 0},
+        {"the terminal paused", run, "status.txt", 0},
+        {"the terminal paused on the line's way", lookHeldUp, "status.txt", 2000},
     };
-    // A background job whose end is awaited for a while: its status, or
-    // "stopped" where it has not ended (it is then killed).
-    auto inBackground = [](const std::string& dump) {
-        return "set -m; stty tostop; (" + dump +
-               " > out.txt; echo $? > status.txt) & i=0; while [ ! -s status.txt ] && "
-               "[ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; kill -KILL -$! 2> /dev/null; "
-               "cat status.txt 2> /dev/null || echo stopped";
-    };
-    for (const auto& t : texts) {
-        SCOPED_TRACE(t.name);
-        const struct {
-            const char* name;
-            std::string line;
-            const char* pausedUntil;
-            std::string terminal;
-        } runs[] = {
-            {"in the background", inBackground(t.dump), nullptr, t.status},
-            {"the terminal paused", t.dump + " > out.txt; echo $? > status.txt", "status.txt", ""},
-            {"no controlling terminal",
-             setsid ? "setsid -w " + t.dump + " > out.txt; echo $? > status.txt" : "", nullptr, ""},
-        };
-        for (const auto& r : runs) {
-            if (r.line.empty())
-                continue;
-            SCOPED_TRACE(r.name);
-            fs::remove("out.txt");
-            fs::remove("status.txt");
-            std::string shown = onTerminal("LC_ALL=ja_JP.UTF-8", r.line, r.pausedUntil);
-            EXPECT_TRUE(sameBytes(shown, r.terminal));
-            EXPECT_EQ(slurp("status.txt"), t.status);
-            EXPECT_TRUE(sameBytes(slurp("out.txt"), t.file));
-        }
+    for (const auto& r : runs) {
+        if (r.line.empty())
+            continue;
+        SCOPED_TRACE(r.name);
+        fs::remove("out.txt");
+        fs::remove("status.txt");
+        EXPECT_TRUE(sameBytes(
+            onTerminal("LC_ALL=ja_JP.UTF-8", r.line, r.pausedUntil, 0, r.pauseAfter), ""));
+        EXPECT_EQ(slurp("status.txt"), "0\n");
+        EXPECT_TRUE(sameBytes(slurp("out.txt"), printed(values)));
     }
-    // A message proper is shown without a controlling terminal.
-    if (setsid)
-        EXPECT_TRUE(
-            sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", "setsid -w " + program + "notriff.wav"),
-                      "notriff.wav: 'RIFF' フォーマットでない.\n"));
+    // Paused once a line shows, and resumed two seconds later: the erase is
+    // not written, and the failure's message starts on a line of its own.
+    const std::string kept =
+        onTerminal("LC_ALL=ja_JP.UTF-8", heldUp("short.wav") + " > out.txt", "", 0, -1);
+    std::size_t last = kept.rfind(" MB/s");
+    ASSERT_NE(last, std::string::npos) << "no progress line: " << kept;
+    EXPECT_TRUE(
+        sameBytes(kept.substr(last + 5),
+                  "\npelkorn: short.wav: ダンプに失敗しました (データが途中で終わっているため、" +
+                      std::to_string(values.size() / 2 + 1) + " 行のうち " +
+                      std::to_string(values.size() / 2) + " 行だけ出力しました)\n"));
 }
 
 // Standard output on the terminal under another name (/dev/tty) is the same
@@ -2497,8 +2615,8 @@ TEST_F(InFolder, TheTerminalUnderAnotherNameShowsAMessageOnce)
         {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
     const std::string program = emulator() + "\"" + tool().string() + "\" ";
     const std::string message =
-        "cut.wav: wavDataWriteでエラー発生 (データが途中で終わっているため、3 行のうち 1 行だけ出力"
-        "しました).\n";
+        "pelkorn: cut.wav: ダンプに失敗しました (データが途中で終わっているため、3 行のうち 1 行だけ"
+        "出力しました)\n";
     bool hung = false;
     EXPECT_TRUE(sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > /dev/tty"),
                           "       3       4\n" + message));

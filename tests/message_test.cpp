@@ -182,7 +182,11 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
     ::close(master);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);  // NOLINT(concurrency-mt-unsafe)
     iconv_t cd = iconv_open(charset, "UTF-8");
-    std::string in(wavMessageText(WavMessage::NotRiff).utf8), out(64, '\0');
+    // No name: where the name goes, nothing.
+    std::string in(wavMessageText(WavMessage::NotRiff).japanese);
+    in.replace(in.find("%s"), 2, "");
+    in += "\n";
+    std::string out(in.size() * 2, '\0');
     char* src = in.data();
     char* dst = out.data();
     std::size_t srcLeft = in.size(), dstLeft = out.size();

@@ -29,9 +29,9 @@ constexpr int kBinary = O_BINARY;
 constexpr int kBinary = 0;
 #endif
 
-#include "platform/line_end.h"
 #include "message.h"
 #include "pelkorn.h"
+#include "platform/line_end.h"
 #include "wav_writer.h"
 
 // Every allocation of the test program goes through here, so that one of

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # tools/deps.sh [all]: installs the Debian packages that building pelkorn and
 # running its tests need, only those that are missing (as root, then), and
-# generates the locales that the terminal tests run in (Japanese in UTF-8 and
-# EUC-JP, and one 8-bit set, ISO-8859-1). With "all", also what CI's other workflows and checks need: clang
+# generates the locales that the terminal tests run in (Japanese in UTF-8,
+# EUC-JP and Shift_JIS, English in UTF-8, and one 8-bit set, ISO-8859-1). With "all", also what CI's other workflows and checks need: clang
 # for the fuzz preset, the cross compilers for the i686, aarch64 and s390x
 # presets with qemu-user and those systems' C libraries, mingw-w64 and Wine
 # for the windows preset, clang-format and clang-tidy, and gnuplot and SoX for the
@@ -54,10 +54,11 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 # The messages are tried on a terminal in Japanese locales (UTF-8, EUC-JP and
-# Shift_JIS, which is not ASCII-compatible and made with -c) and in an 8-bit
-# one, and the Windows tests run in a Japanese one, where Wine's code page is
-# 932.
-for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP ja_JP.SJIS:SHIFT_JIS en_US.ISO-8859-1:ISO-8859-1; do
+# Shift_JIS, which is not ASCII-compatible and made with -c), in English and
+# in an 8-bit set, and the Windows tests run in a Japanese one, where Wine's
+# code page is 932. A locale that is not installed is C to the C library.
+for locale in ja_JP.UTF-8:UTF-8 ja_JP.eucJP:EUC-JP ja_JP.SJIS:SHIFT_JIS en_US.UTF-8:UTF-8 \
+              en_US.ISO-8859-1:ISO-8859-1; do
   name=${locale%%:*} charset=${locale#*:}
   if ! locale -a | grep -qixE "${name%%.*}\\.($(echo "$charset" | tr -d -)|${name#*.})"; then
     if ((EUID != 0)); then

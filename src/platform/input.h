@@ -79,9 +79,10 @@ std::int64_t wavTell(std::FILE* file);
 std::int64_t wavLength(std::FILE* file);
 
 // Reads up to `size` bytes at `position` of the open file straight from the
-// system, leaving the stream's own buffer and position alone: the dump reads
-// the file the scan read through that stream, and C allows a stream's
-// buffering to be chosen only before its first read. Returns how many bytes
+// system, leaving the stream's own buffer alone: the dump reads the file the
+// scan read through that stream, and C allows a stream's buffering to be
+// chosen only before its first read. (POSIX leaves the descriptor's position
+// where it was; Windows moves it, which nothing reads after the scan.) Returns how many bytes
 // were read: fewer at the end of the file, and where a read failed, with the
 // system's error code in `error`.
 std::size_t wavReadAt(std::FILE* file, std::int64_t position, unsigned char* buffer,

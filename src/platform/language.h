@@ -11,10 +11,10 @@
 #include <string_view>
 
 // The person's choice of a language for messages, as the system keeps it:
-// on POSIX the locale for messages (the first of LC_ALL, LC_MESSAGES and
-// LANG that is set and not empty, "C" where none is) and LANGUAGE's list; on
-// Windows the user's interface language as a locale's language ("ja", "en")
-// and no list.
+// on POSIX the locale for messages that the C library sets from the
+// environment ("C" where it sets none: a variable names a locale that is not
+// installed, or none is set) and LANGUAGE's list; on Windows the user's
+// interface language as a locale's language ("ja", "en") and no list.
 struct WavLanguageChoice {
     std::string messages;
     std::string list;
@@ -37,6 +37,9 @@ struct WavSetCharacter {
 // them (empty where a name is UTF-8, as on Windows).
 struct WavTerminalSet {
     std::function<std::string(std::string_view utf8)> encode;
+    // Whether the set has every character of a UTF-8 text: a converter that
+    // opens is not a set that can show the text.
+    std::function<bool(std::string_view utf8)> shows;
     std::function<WavSetCharacter(std::string_view bytes)> decode;
     bool backslashDoubled;  // whether a name's byte 0x5C is doubled where shown
     // A name as shown_name.h shows it (the name's own bytes, in the terminal's
@@ -44,12 +47,11 @@ struct WavTerminalSet {
     std::function<std::string(std::string_view shown)> name;
 };
 
-// Opens the terminal's set: on POSIX the one that the locale's variables
-// name (the first of LC_ALL, LC_CTYPE and LANG), read without touching the
-// process's own locale, through iconv(3); on Windows a console's UTF-16.
-// Returns false, with nothing open, where the set is not known (C, POSIX, a
-// locale that is not installed) or cannot be converted to or from (no such
-// converter, no memory for one).
+// Opens the terminal's set: on POSIX the character set of the locale that
+// the C library sets from the environment, through iconv(3); on Windows a
+// console's UTF-16. Returns false, with nothing open, where the set is not
+// known (C, POSIX, a locale that is not installed) or cannot be converted to
+// or from (no such converter, no memory for one).
 bool wavTerminalSetOpen(WavTerminalSet* set);
 
 // ASCII text as a write to the terminal takes it, in every set: the same

@@ -2,11 +2,10 @@
 // The language on POSIX systems: see language.h.
 #include "platform/language.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstddef>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,49 +17,33 @@
 
 namespace {
 
-// The first of the variables that is set and not empty, or null: how the C
-// library finds the locale of a category.
-const char* wavFirstSet(std::initializer_list<const char*> variables)
+// The locale that the C library sets from the environment, as cat and
+// gettext have it: setlocale(LC_ALL, "") sets every category or, where any
+// of them names a locale that is not installed, none, leaving C. The process
+// takes it only to read it, and goes back at once to the locale it had:
+// numbers, and the system's own words, stay as they were. The locale for
+// messages and the character set, both empty where the locale is C.
+struct WavLocale {
+    std::string messages;
+    std::string codeset;
+};
+
+WavLocale wavLocaleFromEnvironment()
 {
-    for (const char* variable : variables) {
-        const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe): none is set
-        if (value != nullptr && *value != '\0')
-            return value;
+    WavLocale locale;
+    // NOLINTBEGIN(concurrency-mt-unsafe): no other thread is running, or reads the locale
+    const std::string was = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "") != nullptr) {
+        locale.messages = std::setlocale(LC_MESSAGES, nullptr);
+        locale.codeset = ::nl_langinfo(CODESET);
     }
-    return nullptr;
-}
-
-bool wavSameSet(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The character set that a person's terminal reads, as the C library would
-// take it: from the first of LC_ALL, LC_CTYPE and LANG that is set and not
-// empty. A name whose character set is UTF-8 is taken at its word, whether or
-// not that locale is installed here; any other must be an installed locale,
-// whose own character set is asked for without touching the process's locale.
-// Empty for C, POSIX, ASCII and an unknown locale.
-std::string wavTerminalCodeset()
-{
-    const char* value = wavFirstSet({"LC_ALL", "LC_CTYPE", "LANG"});
-    if (value == nullptr)
-        return {};
-    // language_TERRITORY.set@modifier, or the set alone.
-    std::string_view set(value);
-    if (std::size_t dot = set.find('.'); dot != std::string_view::npos)
-        set.remove_prefix(dot + 1);
-    set = set.substr(0, set.find('@'));
-    if (wavSameSet(set, "UTF-8") || wavSameSet(set, "utf8"))
-        return "UTF-8";
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, value, static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr))
-        return {};
-    std::string codeset = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
-    return codeset == "ANSI_X3.4-1968" ? std::string() : codeset;
+    std::setlocale(LC_ALL, was.c_str());
+    // NOLINTEND(concurrency-mt-unsafe)
+    if (locale.messages == "C" || locale.messages == "POSIX")
+        locale.messages.clear();
+    if (locale.codeset == "ANSI_X3.4-1968")
+        locale.codeset.clear();
+    return locale;
 }
 
 // A conversion by iconv(3), closed when the last of its users goes.
@@ -75,9 +58,10 @@ Converter wavConverter(const char* to, const char* from)
     return {cd, ::iconv_close};
 }
 
-// UTF-8 text in the terminal's character set, '?' for what it lacks; the
-// converter is left in its initial state, so that a name's bytes may follow.
-std::string wavConvert(std::string_view utf8, iconv_t cd)
+// UTF-8 text in the terminal's character set, '?' for what it lacks (and
+// `lost` set, where given); the converter is left in its initial state, so
+// that a name's bytes may follow.
+std::string wavConvert(std::string_view utf8, iconv_t cd, bool* lost = nullptr)
 {
     std::string out;
     std::string in(utf8);
@@ -96,6 +80,8 @@ std::string wavConvert(std::string_view utf8, iconv_t cd)
         if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
             // A character that the set lacks (or a cut one): '?' for it.
             out += '?';
+            if (lost != nullptr)
+                *lost = true;
             do {
                 ++from;
                 --fromLeft;
@@ -131,17 +117,17 @@ WavSetCharacter wavDecodeWith(iconv_t decode, std::string_view bytes)
 
 WavLanguageChoice wavLanguageChoice()
 {
-    const char* messages = wavFirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    const std::string messages = wavLocaleFromEnvironment().messages;
     const char* list = std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): none is set
-    return {messages != nullptr ? messages : "C", list != nullptr ? list : ""};
+    return {messages.empty() ? "C" : messages, list != nullptr ? list : ""};
 }
 
-// The locale's variables are read, and the converters opened, only when a
-// text goes to a terminal, and only for that text. Both ways must open:
-// a name is decoded as well as the text encoded.
+// The locale is read, and the converters opened, only when a text goes to a
+// terminal, and only for that text. Both ways must open: a name is decoded
+// as well as the text encoded.
 bool wavTerminalSetOpen(WavTerminalSet* set)
 {
-    std::string codeset = wavTerminalCodeset();
+    const std::string codeset = wavLocaleFromEnvironment().codeset;
     if (codeset.empty())
         return false;
     Converter encode = wavConverter(codeset.c_str(), "UTF-8");
@@ -149,6 +135,11 @@ bool wavTerminalSetOpen(WavTerminalSet* set)
     if (!encode || !decode)
         return false;
     set->encode = [encode](std::string_view utf8) { return wavConvert(utf8, encode.get()); };
+    set->shows = [encode](std::string_view utf8) {
+        bool lost = false;
+        static_cast<void>(wavConvert(utf8, encode.get(), &lost));
+        return !lost;
+    };
     set->decode = [decode](std::string_view bytes) { return wavDecodeWith(decode.get(), bytes); };
     set->backslashDoubled = true;
     set->name = [](std::string_view shown) { return std::string(shown); };

@@ -33,6 +33,7 @@ std::string wavWiden(std::string_view utf8)
 bool wavTerminalSetOpen(WavTerminalSet* set)
 {
     set->encode = wavWiden;
+    set->shows = [](std::string_view) { return true; };
     set->decode = nullptr;  // the name is UTF-8
     set->backslashDoubled = false;
     set->name = wavWiden;

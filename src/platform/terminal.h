@@ -19,15 +19,18 @@ bool wavIsTerminal(WavStream stream);
 // terminal device that each leads to.
 bool wavSameTerminal();
 
-// Whether what the tool adds for a person (a note, a progress line, the echo
-// of a failed dump) may be written to standard error now: it is this
-// process's controlling terminal (a terminal that is someone else's, or one
-// under setsid, may be showing a shell's prompt), this process is in its
-// foreground (a background job would be stopped, or write over the prompt),
-// and it takes bytes at once (not paused with Ctrl-S, nor a console with a
-// selection). Asked by message.h's one door before each write: nothing the
-// person did not ask for is ever waited for.
-bool wavTerminalTakesExtras();
+// Writes a line that the tool shows for a person on its own (the progress
+// line, and its erase), in a terminal's own form, to standard error only
+// where that is this process's controlling terminal (a terminal that is
+// someone else's, or one under setsid, may be showing a shell's prompt),
+// this process is in its foreground (a background job would be stopped, or
+// write over the prompt), and the terminal takes bytes at once (not paused
+// with Ctrl-S, nor a console with a selection); never waiting, not even
+// between the look and the write. Returns how many bytes it took: 0 where
+// none, or where the line was dropped. Failures and warnings are not such
+// lines: they are written with wavTerminalWrite, whatever the terminal's
+// state, as any program's diagnostics are.
+std::size_t wavTerminalShowNow(std::string_view form);
 
 // How many columns the terminal on standard error has now for a line that is
 // rewritten in place, or 0 where none should be: no terminal, or one that

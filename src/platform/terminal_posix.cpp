@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -57,14 +57,20 @@ bool wavSameTerminal()
     return out == err || (::tcgetpgrp(STDOUT_FILENO) != -1 && ::tcgetpgrp(STDERR_FILENO) != -1);
 }
 
-// tcgetpgrp answers only for this process's controlling terminal. A paused
-// terminal (Ctrl-S), or one whose buffer is full, polls as not writable.
-bool wavTerminalTakesExtras()
+// tcgetpgrp answers only for this process's controlling terminal, which
+// /dev/tty then opens: a descriptor of its own, whose O_NONBLOCK leaves
+// standard error's flags (shared with the shell) alone. A paused terminal
+// (Ctrl-S), or one whose buffer is full, then takes nothing, at once.
+std::size_t wavTerminalShowNow(std::string_view form)
 {
     if (!wavIsTerminal(WavStream::Err) || ::tcgetpgrp(STDERR_FILENO) != ::getpgrp())
-        return false;
-    pollfd p{STDERR_FILENO, POLLOUT, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+        return 0;
+    int tty = ::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return 0;
+    ssize_t done = ::write(tty, form.data(), form.size());
+    static_cast<void>(::close(tty));
+    return done > 0 ? static_cast<std::size_t>(done) : 0;
 }
 
 std::size_t wavTerminalColumns()

@@ -36,7 +36,9 @@ bool wavSameTerminal()
 // QuickEdit, or Mark) holds every write until it ends: none is made then.
 // Wine exports GetConsoleSelectionInfo as a stub that ends the process, and
 // its console holds no write for a selection: there it is not asked.
-bool wavTerminalTakesExtras()
+namespace {
+
+bool wavConsoleTakesBytesNow()
 {
     if (!wavIsTerminal(WavStream::Err))
         return false;
@@ -49,6 +51,16 @@ bool wavTerminalTakesExtras()
     CONSOLE_SELECTION_INFO selection{};
     return selectionInfo == nullptr || !selectionInfo(&selection) ||
            (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS) == 0;
+}
+
+}  // namespace
+
+std::size_t wavTerminalShowNow(std::string_view form)
+{
+    if (!wavConsoleTakesBytesNow())
+        return 0;
+    wavTerminalWrite(WavStream::Err, form);
+    return form.size();
 }
 
 // A line as wide as the console's buffer would wrap.

@@ -2,6 +2,7 @@
 // Where a message goes, and in what form: see message.h.
 #include "message.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -150,11 +151,15 @@ WavStream wavStreamOf(WavKind kind)
     return kind == WavKind::Dump ? WavStream::Out : WavStream::Err;
 }
 
+// Each file once: the stream's stack is walked once for each.
 bool wavReaches(std::span<const WavFileId> inputs, WavStream stream)
 {
-    for (const WavFileId& input : inputs)
-        if (wavStreamMayWriteInto(stream, input))
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        auto same = [&](const WavFileId& earlier) { return wavSameFile(earlier, inputs[i]); };
+        if (std::none_of(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(i), same) &&
+            wavStreamMayWriteInto(stream, inputs[i]))
             return true;
+    }
     return false;
 }
 

@@ -52,11 +52,11 @@ same "every line on the console" expected.txt shown.txt
 # from the locale: Japanese where the code page is 932, English elsewhere.
 # cannot_open NAME REASON-IN-JAPANESE REASON-IN-ENGLISH
 if [ "$codepage" = 932 ]; then
-    why='cut.wav: wavDataWriteでエラー発生 (データが途中で終わっているため、5000 行のうち 239 行だけ出力しました).'
+    why='pelkorn: cut.wav: ダンプに失敗しました (データが途中で終わっているため、5000 行のうち 239 行だけ出力しました)'
     usage='wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n例 : pelkorn  in.wav\n'
-    cannot_open() { printf ' %sをオープンできません (%s).\nstatus=255\n' "$1" "$2"; }
+    cannot_open() { printf 'pelkorn: %s: オープンできません (%s)\nstatus=255\n' "$1" "$2"; }
 else
-    why="pelkorn: 'cut.wav': the dump failed: the data ends early: 5000 lines declared, 239 written"
+    why="pelkorn: 'cut.wav': the data ends early: 239 of 5000 lines written"
     usage='usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values per line.\n'
     cannot_open() { printf "pelkorn: cannot open '%s': %s\nstatus=255\n" "$1" "$3"; }
 fi

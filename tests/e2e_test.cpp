@@ -830,6 +830,55 @@ TEST_F(InFolder, ReaderLeavingEarlyKeepsTheStatus)
 #endif
 
 #ifndef _WIN32
+// The reads, however they return: reads interrupted by a signal (EINTR, as a
+// FUSE or network file system or a signal handler gives them) are tried
+// again, and the dump ends with every line and status 0; reads that come
+// back empty before the data's end, and a file whose data ends early, end
+// the dump at once, failed. Each run's CPU time is bounded, so that a loop
+// that never ends fails within seconds. (With strace, not under an
+// emulator.)
+TEST_F(InFolder, ReadsEndTheDumpRightlyHoweverTheyReturn)
+{
+    bool hung = false;
+    if (!emulator().empty() || shell("command -v strace > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "strace is not installed, or would trace the emulator";
+    enter("Reads");
+    const std::vector<int> values = everySixteenBitValue(4);
+    const std::string samples = samples16(values);
+    const std::string fmt16 = chunk("fmt ", fmtBody(16));
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", wav(16, samples)}));
+    ASSERT_NO_FATAL_FAILURE(
+        make({"cut.wav", riff(fmt16 + chunk("data", uint32_t(samples.size() + 4), samples))}));
+    const std::string traced = "ulimit -t 10; ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+                               "strace -f --quiet=attach,exit,path-resolution -o /dev/null "
+                               "-e trace=pread64 ";
+    const std::string failed = sjis("wavDataWriteでエラー発生.\n");
+    const struct {
+        const char* name;
+        std::string injected;  // strace's
+        std::string file;
+        bool whole;  // every line, status 0
+    } runs[] = {
+        {"interrupted reads", "-e inject=pread64:error=EINTR:when=1..3", "in.wav", true},
+        {"interrupted reads of a file whose data ends early",
+         "-e inject=pread64:error=EINTR:when=1..3", "cut.wav", false},
+        {"a file whose data ends early", "", "cut.wav", false},
+        {"empty reads before the end", "-e inject=pread64:retval=0:when=2+", "in.wav", false},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        Outcome o = run(traced + "-P " + r.file + " " + r.injected + " ", r.file);
+        EXPECT_EQ(o.status, status(r.whole ? 0 : -1));
+        EXPECT_EQ(o.err, "");
+        if (r.whole)
+            EXPECT_TRUE(sameBytes(o.out, printed(values)));
+        else if (r.injected.find("retval") == std::string::npos)
+            EXPECT_TRUE(sameBytes(o.out, printed(values) + failed));
+        else
+            EXPECT_TRUE(o.out.ends_with(failed));
+    }
+}
+
 // Faults that no output gives on demand, injected with strace: a broken pipe
 // or a reset from a regular file (a FUSE file system may say either) is a
 // failed output, not a reader that left; and a close of standard output that
@@ -1239,6 +1288,121 @@ TEST_F(InFolder, TheDevicesUnderTheInputAreTheInput)
     shell("dmsetup remove " + name + "; losetup -d $(cat other.txt)", &hung);
 }
 
+// Each side resolved to what it writes, as root with loop devices: a loop
+// device on a loop device, an output loop device over the input's device, a
+// deleted backing file behind a hard link, and a file system in an image on
+// another loop device's file system are refused, the input read back past
+// the cache unchanged; another partition of the input's disk and a slice of
+// its image apart from the input's are written, and one across it refused.
+TEST_F(InFolder, TheInputsStackIsComparedWithWhatTheOutputWrites)
+{
+    bool hung = false;
+    if (::geteuid() != 0 ||
+        shell("command -v losetup sfdisk partx mkfs.ext2 e2fsck dd > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs root, losetup, sfdisk, partx, dd and e2fsprogs";
+    enter("StackBothSides");
+    std::vector<std::string> undo;  // what frees the devices, last first
+    // A loop device over `backing` (losetup's options before it), or "".
+    auto loop = [&](const std::string& options) {
+        fs::remove("loop.txt");
+        if (shell("losetup -f --show " + options + " > loop.txt", &hung) != 0)
+            return std::string();
+        std::string device = slurp("loop.txt");
+        device = device.substr(0, device.find('\n'));
+        undo.push_back("losetup -d " + device);
+        return device;
+    };
+    // A file system made on `device` and mounted on the folder `at`.
+    auto mounted = [&](const std::string& device, const std::string& at) {
+        if (shell("mkfs.ext2 -q -F " + device + " && mkdir -p " + at + " && mount " + device + " " +
+                      at,
+                  &hung) != 0)
+            return false;
+        undo.push_back("umount " + at);
+        return true;
+    };
+    auto cleanUp = [&] {
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u)
+            shell(*u, &hung);
+        undo.clear();
+    };
+    const std::string file =
+        riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
+    // Runs the tool on `input` with `output`, and checks the status, and
+    // the input as read back past the cache.
+    auto expect = [&](const char* name, const std::string& input, const std::string& output,
+                      bool refused) {
+        SCOPED_TRACE(name);
+        Outcome o = run("{ ", input + " " + output + "; }");
+        EXPECT_EQ(o.err, refused ? outputIsInput : "");
+        EXPECT_EQ(o.status, status(refused ? -1 : 0));
+        shell("sync; dd if=" + input + " iflag=direct bs=1M status=none > back.bin", &hung);
+        EXPECT_TRUE(sameBytes(slurp("back.bin"), file)) << input << " changed";
+    };
+    if (shell("truncate -s 16M a.img && truncate -s 64M slices.img", &hung) != 0) {
+        GTEST_SKIP() << "no room for the images";
+    }
+    // A loop device on a loop device, holding the input; and a third over
+    // the second.
+    const std::string a = loop("a.img");
+    const std::string onA = a.empty() ? "" : loop(a);
+    if (onA.empty() || !mounted(onA, "m1")) {
+        cleanUp();
+        GTEST_SKIP() << "no loop devices could be set up and mounted";
+    }
+    make({"m1/x.wav", file});  // no ASSERT: the devices are still to be freed
+    const std::string overOnA = loop(onA);
+    expect("a loop device under the input's", "m1/x.wav", "> " + a, true);
+    expect("a loop device over the input's", "m1/x.wav", "> " + overOnA, true);
+    // A deleted backing file, and a hard link to it as the output.
+    shell("truncate -s 8M deleted.img && ln deleted.img link.img", &hung);
+    const std::string deleted = loop("deleted.img");
+    fs::remove("deleted.img");
+    if (mounted(deleted, "m2")) {
+        make({"m2/x.wav", file});  // no ASSERT: the devices are still to be freed
+        expect("a hard link to the deleted image", "m2/x.wav", "1<> link.img", true);
+    }
+    // Slices of one image: the input in the first 32 MiB.
+    const std::string first = loop("--sizelimit 32M slices.img");
+    const std::string after = loop("-o 32M slices.img");
+    const std::string across = loop("-o 16M --sizelimit 32M slices.img");
+    if (mounted(first, "m3")) {
+        make({"m3/x.wav", file});  // no ASSERT: the devices are still to be freed
+        expect("a slice after the input's", "m3/x.wav", "> " + after, false);
+        expect("a slice across the input's", "m3/x.wav", "> " + across, true);
+    }
+    // Two partitions of a loop device's image, the input on the first.
+    shell("truncate -s 16M parts.img && printf 'start=2048, size=8192\nstart=10240\n' | "
+          "sfdisk -q parts.img",
+          &hung);
+    const std::string parts = loop("-P parts.img");
+    const std::string sys = "/sys/block/" + parts.substr(parts.rfind('/') + 1);
+    const std::string p = sys + "/" + parts.substr(parts.rfind('/') + 1) + "p";
+    if (shell("{ [ -e " + p + "2 ] || partx -a " + parts + "; } && mknod part1 b $(tr : ' ' < " +
+                  p + "1/dev) && mknod part2 b $(tr : ' ' < " + p + "2/dev)",
+              &hung) == 0 &&
+        mounted("part1", "m4")) {
+        make({"m4/x.wav", file});  // no ASSERT: the devices are still to be freed
+        expect("another partition", "m4/x.wav", "> part2", false);
+        expect("the whole loop disk", "m4/x.wav", "> " + parts, true);
+    }
+    // Two levels: a file system on loop device B, whose image lies in the
+    // file system on loop device A. A is refused, and its file system stays
+    // whole.
+    shell("truncate -s 32M outer.img", &hung);
+    const std::string outer = loop("outer.img");
+    if (mounted(outer, "m5") && shell("truncate -s 8M m5/inner.img", &hung) == 0) {
+        const std::string inner = loop("m5/inner.img");
+        if (mounted(inner, "m6")) {
+            make({"m6/x.wav", file});  // no ASSERT: the devices are still to be freed
+            expect("the loop device under the image's file system", "m6/x.wav", "> " + outer, true);
+        }
+    }
+    cleanUp();
+    EXPECT_EQ(shell("e2fsck -fn outer.img > /dev/null 2>&1", &hung), 0)
+        << "the outer file system is damaged";
+}
+
 // A /proc that a mount hides or replaces (a container, a mount namespace)
 // is not trusted: the name is then looked at and opened as where there is no
 // /proc, and a FIFO put where /proc would show the file is never opened or
@@ -1256,20 +1420,28 @@ TEST_F(InFolder, AProcThatIsNotProcIsNotTrusted)
     enter("ProcNotTrusted");
     ASSERT_NO_FATAL_FAILURE(make({"in.wav", ok16}));
     const std::string program = "\"" + tool().string() + "\"";
+    const Unprivileged bound = unprivileged();
+    const std::string boundProgram = bound.prefix + "\"" + bound.program.string() + "\"";
     const struct {
         const char* name;
         std::string setup;  // in the namespace, /proc an empty file system
+        std::string program;
     } runs[] = {
-        {"no /proc", ""},
+        {"no /proc", "", program},
         // The descriptor that holds the name is the first free one, 3. The
         // writer, if still waiting at the end, is met by a reader here.
         {"a FIFO at /proc/self/fd/3, its writer waiting",
-         "mkdir -p /proc/self/fd && mkfifo /proc/self/fd/3 && { echo x > /proc/self/fd/3 & } && "},
+         "mkdir -p /proc/self/fd && mkfifo /proc/self/fd/3 && { echo x > /proc/self/fd/3 & } && ",
+         program},
+        // Any failure of /proc is no /proc: a file where its folder should be
+        // (ENOTDIR), and a /proc closed to the user (EACCES).
+        {"a file named self in /proc", "touch /proc/self && ", program},
+        {"a /proc closed to the user", "chmod 700 /proc && ", boundProgram},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
         fs::remove("waited.txt");
-        int code = shell("unshare -m sh -c 'mount -t tmpfs none /proc && " + r.setup + program +
+        int code = shell("unshare -m sh -c 'mount -t tmpfs none /proc && " + r.setup + r.program +
                              " in.wav > stdout.txt 2> stderr.txt; s=$?; [ ! -p /proc/self/fd/3 ] "
                              "|| timeout 5 cat /proc/self/fd/3 > waited.txt; exit $s'",
                          &hung);
@@ -1277,7 +1449,7 @@ TEST_F(InFolder, AProcThatIsNotProcIsNotTrusted)
         EXPECT_TRUE(sameBytes(slurp("stdout.txt"), ok16Lines));
         EXPECT_EQ(slurp("stderr.txt"), "");
         EXPECT_EQ(code, 0);
-        if (!r.setup.empty())
+        if (r.setup.find("mkfifo") != std::string::npos)
             EXPECT_EQ(slurp("waited.txt"), "x\n") << "the FIFO's writer was released";
     }
 }

@@ -73,17 +73,13 @@ bool wavOpenThroughPath(const WavName& fileName, WavInput& input)
     static_cast<void>(std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path));
     struct stat shown;
     int fd = -1;
-    int error = ENOENT;
-    if (::stat(proc, &shown) != 0) {
-        error = errno;
-    } else if (wavSameFile(wavIdOf(shown), wavIdOf(st)) && S_ISREG(shown.st_mode)) {
+    if (::stat(proc, &shown) == 0 && wavSameFile(wavIdOf(shown), wavIdOf(st)) &&
+        S_ISREG(shown.st_mode)) {
         fd = ::open(proc, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        error = errno;
         struct stat opened;
         if (fd >= 0 && (::fstat(fd, &opened) != 0 || !wavSameFile(wavIdOf(opened), wavIdOf(st)))) {
             ::close(fd);
             fd = -1;
-            error = ENOENT;
         }
     }
     ::close(path);
@@ -91,14 +87,10 @@ bool wavOpenThroughPath(const WavName& fileName, WavInput& input)
         wavOpened(input, fd);
         return true;
     }
-    // A /proc that is missing or shows something else is no /proc: the name
-    // is looked at and opened as where there is none.
-    if (error != ENOENT && error != EMFILE && error != ENFILE) {
-        input.id = wavIdOf(st);
-        input.idKnown = true;
-        input.why = wavWhyOf(error);
-        return true;
-    }
+    // A /proc that fails in any way (missing, a file system of another kind
+    // mounted over it, closed to this user) or shows something else is no
+    // /proc: the name is looked at and opened as where there is none, which
+    // says why the file itself cannot be opened, if it cannot.
 #else
     static_cast<void>(fileName);
     static_cast<void>(input);

@@ -20,13 +20,14 @@ enum class WavStream { Out, Err };
 int wavStandardStreamsPrepare();
 
 // Whether writing to a standard stream may put bytes into the file `id`: the
-// stream is that file, the block device that holds its file system, or a
-// loop device that the file backs; on Linux also, as far as /sys tells, any
-// device or file that the file system is built on: the whole disk of a
-// partition, the members of a device-mapper or md device, a loop device's
-// backing file and whatever holds that, at any depth. A disk file whose
-// identity cannot be read counts as that file (Windows): a byte not written
-// costs less than one written into the input.
+// stream is that file, or the block device that holds its file system; on
+// Linux also, as far as /sys tells, anything whose writes land in what the
+// file system is built on, at any depth: a partition's range of its whole
+// disk, the members of a device-mapper or md device, a loop device's range
+// of its backing file or device (a deleted backing file included), and a
+// device built on any of those (device_stack.h). A disk file whose identity
+// cannot be read counts as that file (Windows): a byte not written costs less
+// than one written into the input.
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
 
 // Standard output as the dump writes it: how many bytes of text one write

@@ -15,8 +15,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 #ifdef __linux__
-#include <linux/loop.h>
-
 #include "platform/device_stack.h"
 #endif
 
@@ -51,9 +49,9 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
-// fstat reads any open descriptor; a closed stream writes nowhere. A block
-// device writes under the file system it holds, and under every file system
-// built on it; a loop device writes into the file behind it.
+// fstat reads any open descriptor; a closed stream writes nowhere. The file
+// itself, and the block device that holds its file system, are known without
+// /sys; on Linux the stacks of both sides are compared (device_stack.h).
 bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
 {
     int fd = wavStdFd(stream);
@@ -66,18 +64,11 @@ bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
         return true;
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
         return false;
-    WavTarget target{S_ISBLK(st.st_mode), st.st_rdev, S_ISREG(st.st_mode), wavIdOf(st)};
-#ifdef LOOP_GET_STATUS64
-    loop_info64 loop{};
-    if (target.block && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
-        target.file = true;
-        target.id = {loop.lo_device, {loop.lo_inode, 0}, {}, false};
-        if (wavSameFile(target.id, id))
-            return true;
-    }
-#endif
 #ifdef __linux__
-    return wavStackHolds(static_cast<dev_t>(id.volume), target, kStackDepth);
+    const WavStackSystem system = wavStackSystem();
+    return wavStacksOverlap(
+        wavInputStack(system, static_cast<dev_t>(id.volume), static_cast<ino_t>(id.file[0])),
+        wavOutputStack(system, st));
 #else
     return false;
 #endif

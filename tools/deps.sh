@@ -14,7 +14,7 @@ packages=(
   strace                               # the tests' injected faults
   fdisk e2fsprogs                      # the input's device stack, as root
   tmux                                 # the terminal's screen, as a person sees it
-  groff-base                           # the manual's check and text
+  groff-base man-db                    # the manual's check and text, and man
   dpkg-dev file lintian git            # the package checks
   locales                              # the Japanese locales
 )

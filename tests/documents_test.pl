@@ -5,10 +5,15 @@
 # - no batch recipe turns on delayed expansion around a loop over file names,
 #   where it would eat every "!" of a name (b!x.wav becomes bx.wav);
 # - the project README's table of formats has its row for 9 to 15 bits a
-#   sample, which the tool prints a byte at a time.
+#   sample, which the tool prints a byte at a time;
+# - the English Windows readme, which Notepad shows as it is written, has no
+#   line wider than 80 columns (a Japanese character takes two).
 use strict;
 use warnings;
 use utf8;
+use FindBin;
+use lib "$FindBin::Bin/../tools";
+use JapaneseText qw(wide);
 use open qw(:std :encoding(UTF-8));
 
 my $failures = 0;
@@ -25,6 +30,15 @@ for my $file (@ARGV) {
         if (defined $delayed && $line =~ /\bfor\s+%%?\w\s+in\b/i) {
             printf "%s:%d: delayed expansion (line %d) around a loop over file names\n", $file, $i + 1,
                 $delayed + 1;
+            ++$failures;
+        }
+    }
+    if ($file =~ m{docs/windows/README\.md$}) {
+        for my $i (0 .. $#lines) {
+            my $columns = 0;
+            $columns += wide($_) ? 2 : 1 for split //, $lines[$i];
+            next if $columns <= 80;
+            printf "%s:%d: %d columns, wider than Notepad's 80\n", $file, $i + 1, $columns;
             ++$failures;
         }
     }

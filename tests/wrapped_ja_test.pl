@@ -7,7 +7,8 @@
 # start with hiragana only where the line before ends a clause (、。」 and the
 # like). No katakana word is split (ファイ/ル), and no number is parted from
 # its counter or unit (1 / 行, 2 GiB / 弱, 2 / 番目), and no Latin word from the
-# noun it forms a compound with (WAV / ファイル). A Markdown FILE
+# noun it forms a compound with (WAV / ファイル) or from the Japanese that
+# follows it at all (TCP / 接続, ASCII / 以外, Windows / 7). A Markdown FILE
 # (.md) is checked as the build wraps it for Notepad (tools/wrap-ja.pl).
 use strict;
 use warnings;
@@ -49,6 +50,9 @@ for my $file (@ARGV) {
             $why = 'a unit is parted from what follows it';
         } elsif (compound(($lines[$i - 1] =~ /(\S+)\s*$/)[0], ($start =~ /^(\S+)/)[0])) {
             $why = 'a compound is parted (a Latin word and its noun)';
+        } elsif ($lines[$i - 1] =~ /[\p{Han}\p{Hiragana}\p{Katakana}][^\p{Han}\p{Hiragana}\p{Katakana}]*\s[A-Za-z][A-Za-z0-9_.]*\s*$/
+                 && $first =~ /[\p{Han}\p{Katakana}\d]/) {
+            $why = 'a Latin word is parted from what follows it';
         }
         next unless defined $why;
         printf "%s (line %d as wrapped): %s: %s\n", $file, $i + 1, $why, $start;

@@ -37,7 +37,7 @@ WavLocale wavLocaleFromEnvironment()
         locale.messages = std::setlocale(LC_MESSAGES, nullptr);
         locale.codeset = ::nl_langinfo(CODESET);
     }
-    std::setlocale(LC_ALL, was.c_str());
+    static_cast<void>(std::setlocale(LC_ALL, was.c_str()));  // the locale it had: it loads
     // NOLINTEND(concurrency-mt-unsafe)
     if (locale.messages == "C" || locale.messages == "POSIX")
         locale.messages.clear();

@@ -2054,6 +2054,14 @@ TEST_F(InFolder, TheLanguageIsTheOneGettextChooses)
         {"LANGUAGE=xx:ja LANG=ja_JP.UTF-8", English}, {"LANGUAGE=C:ja LANG=ja_JP.UTF-8", English},
         {"LANGUAGE=fr:ja LANG=C.UTF-8", Japanese},    {"LANGUAGE=ja LC_ALL=C", English},
         {"LANGUAGE=ja LC_ALL=POSIX", English},        {"LANG=ja_JP.UTF-8", English},
+        // A locale that is not installed, in any variable: the C library
+        // sets none, and cat speaks English.
+        {"LANG=ja_XX.UTF-8", English},
+        {"LANG=ja_JP.UTF-8 LC_TIME=xx_YY.UTF-8", English},
+        {"LANGUAGE=ja LANG=xx_YY.UTF-8", English},
+        {"LC_MESSAGES=ja_JP.UTF-8 LANG=xx_YY.UTF-8", English},
+        // Japanese asked for in a set that cannot show it.
+        {"LANGUAGE=ja LANG=en_US.ISO-8859-1", English},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.variables);

@@ -88,14 +88,14 @@ constexpr Entry kMessages[] = {
      "", "",  // never captured
      "pelkorn: %s: 警告: 1 サンプルが %d ビットのため、各行の値はサンプルではなく、データを 16 "
      "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
-     "pelkorn: warning: '%s' has %d bits per sample, so the values are its data read as "
-     "16-bit words, not samples; convert it to 16 bits first (see man pelkorn)"}},
+     "pelkorn: warning: '%s' has %d bits per sample, so the values are 16-bit words of its "
+     "data, not samples (convert it to 16 bits; see man pelkorn)"}},
     {WavMessage::WidthBytes, {WavKind::Terminal,
      "", "",  // never captured
      "pelkorn: %s: 警告: 1 サンプルが %d ビットのため、各行の値はサンプルではなく、データを 1 "
      "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
-     "pelkorn: warning: '%s' has %d bits per sample, so the values are its data read as "
-     "bytes, not samples; convert it to 16 bits first (see man pelkorn)"}},
+     "pelkorn: warning: '%s' has %d bits per sample, so the values are bytes of its data, "
+     "not samples (convert it to 16 bits; see man pelkorn)"}},
 };
 // clang-format on
 

@@ -2048,12 +2048,18 @@ TEST_F(InFolder, TheLanguageIsTheOneGettextChooses)
         std::string variables;
         Language other;  // where cat speaks a third language
     } rows[] = {
-        {"LANGUAGE=: LANG=ja_JP.UTF-8", English},     {"LANGUAGE=xx:yy LANG=ja_JP.UTF-8", English},
-        {"LANGUAGE=POSIX LANG=ja_JP.UTF-8", English}, {"LANGUAGE=fr LANG=ja_JP.UTF-8", English},
-        {"LANGUAGE=ja LANG=C.UTF-8", English},        {"LANGUAGE=en:ja LANG=ja_JP.UTF-8", English},
-        {"LANGUAGE=xx:ja LANG=ja_JP.UTF-8", English}, {"LANGUAGE=C:ja LANG=ja_JP.UTF-8", English},
-        {"LANGUAGE=fr:ja LANG=C.UTF-8", Japanese},    {"LANGUAGE=ja LC_ALL=C", English},
-        {"LANGUAGE=ja LC_ALL=POSIX", English},        {"LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=: LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=xx:yy LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=POSIX LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=fr LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=ja LANG=C.UTF-8", English},
+        {"LANGUAGE=en:ja LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=xx:ja LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=C:ja LANG=ja_JP.UTF-8", English},
+        {"LANGUAGE=fr:ja LANG=C.UTF-8", Japanese},
+        {"LANGUAGE=ja LC_ALL=C", English},
+        {"LANGUAGE=ja LC_ALL=POSIX", English},
+        {"LANG=ja_JP.UTF-8", English},
         // A locale that is not installed, in any variable: the C library
         // sets none, and cat speaks English.
         {"LANG=ja_XX.UTF-8", English},
@@ -2375,8 +2381,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          {"pelkorn: %s: 警告: 1 サンプルが 24 ビットのため、各行の値はサンプルではなく、データを 16 "
           "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 24 bits per sample, so the values are its data read "
-          "as 16-bit words, not samples; convert it to 16 bits first (see man pelkorn)",
+          "pelkorn: warning: '%s' has 24 bits per sample, so the values are 16-bit "
+          "words of its data, not samples (convert it to 16 bits; see man pelkorn)",
           ""},
          lines34,
          ""},
@@ -2385,8 +2391,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          {"pelkorn: %s: 警告: 1 サンプルが 12 ビットのため、各行の値はサンプルではなく、データを 1 "
           "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 12 bits per sample, so the values are its data read "
-          "as bytes, not samples; convert it to 16 bits first (see man pelkorn)",
+          "pelkorn: warning: '%s' has 12 bits per sample, so the values are bytes "
+          "of its data, not samples (convert it to 16 bits; see man pelkorn)",
           ""},
          lines34,
          ""},
@@ -2395,8 +2401,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          {"pelkorn: %s: 警告: 1 サンプルが 4 ビットのため、各行の値はサンプルではなく、データを 16 "
           "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 4 bits per sample, so the values are its data read "
-          "as 16-bit words, not samples; convert it to 16 bits first (see man pelkorn)",
+          "pelkorn: warning: '%s' has 4 bits per sample, so the values are 16-bit "
+          "words of its data, not samples (convert it to 16 bits; see man pelkorn)",
           ""},
          lines34,
          ""},
@@ -2668,8 +2674,8 @@ TEST_F(InFolder, FailuresAndWarningsShowOnAnyTerminal)
          {"pelkorn: %s: 警告: 1 サンプルが 24 ビットのため、各行の値はサンプルではなく、データを 16 "
           "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
           "",
-          "pelkorn: warning: '%s' has 24 bits per sample, so the values are its data read "
-          "as 16-bit words, not samples; convert it to 16 bits first (see man pelkorn)",
+          "pelkorn: warning: '%s' has 24 bits per sample, so the values are 16-bit "
+          "words of its data, not samples (convert it to 16 bits; see man pelkorn)",
           ""},
          lines34,
          "0\n"},

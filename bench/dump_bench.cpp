@@ -30,10 +30,11 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::int64_t offset = 0;
     std::uint32_t size = 0;
     WavInput input;
-    if (wavHeaderRead(fileName, &scannedBits, &offset, &size, &input) != 0)
+    WavGuard guard;
+    if (wavHeaderRead(fileName, &scannedBits, &offset, &size, &input, &guard) != 0)
         state.SkipWithError("the file does not scan");
     for (auto _ : state)
-        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, input));
+        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, input, guard));
     state.SetItemsProcessed(state.iterations() * frames);
     input.file.reset();
     std::remove(name);

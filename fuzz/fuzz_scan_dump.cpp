@@ -31,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
     WavInput input;
+    WavGuard guard;
     const WavName fileName = wavNameFromArg(name.c_str());
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input) == 0)
-        wavDump(fileName, bitsPerSample, dataOffset, dataSize, input);
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input, &guard) == 0)
+        wavDump(fileName, bitsPerSample, dataOffset, dataSize, input, guard);
     input.file.reset();
     // Nothing is left behind in /tmp, however the run ends after this input.
     std::remove(name.c_str());

@@ -3,7 +3,6 @@
 // same file name, and turns their results into the exit status. It owns the
 // standard streams: it prepares them first and closes standard output last.
 #include <cstdint>
-#include <span>
 
 #include "message.h"
 #include "pelkorn.h"
@@ -12,7 +11,8 @@
 
 static void usage()
 {
-    wavSay(WavMessage::Usage, {}, nullptr);  // nothing is open yet
+    WavGuard nothing;  // nothing is open yet
+    wavSay(WavMessage::Usage, nothing, nullptr);
 }
 
 static int wavRun(int argc, WavChar* argv[])
@@ -26,19 +26,21 @@ static int wavRun(int argc, WavChar* argv[])
     std::uint16_t bitsPerSample = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
-    // The scan's file, kept open until the dump has read it.
+    // The scan's file, kept open until the dump has read it, and what no
+    // message may reach.
     WavInput input;
+    WavGuard guard;
     WavName fileName = wavNameFromArg(argv[1]);
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input) != 0)
+    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input, &guard) != 0)
         return -1;
-    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, input) != 0)
+    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, input, guard) != 0)
         return -1;
     // Some outputs report a lost write only at the close. A failed dump
     // leaves standard output open: its message may still be on the way.
     WavWhy why;
     if (wavStandardOutputClose(&why) != 0) {
         why.output = true;
-        wavSayInsteadOfOutput(WavMessage::DumpFailed, std::span(&input.id, 1), fileName, why);
+        wavSayInsteadOfOutput(WavMessage::DumpFailed, guard, fileName, why);
         return -1;
     }
     return 0;

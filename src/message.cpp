@@ -2,12 +2,10 @@
 // Where a message goes, and in what form: see message.h.
 #include "message.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -151,26 +149,14 @@ WavStream wavStreamOf(WavKind kind)
     return kind == WavKind::Dump ? WavStream::Out : WavStream::Err;
 }
 
-// Each file once: the stream's stack is walked once for each.
-bool wavReaches(std::span<const WavFileId> inputs, WavStream stream)
-{
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        auto same = [&](const WavFileId& earlier) { return wavSameFile(earlier, inputs[i]); };
-        if (std::none_of(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(i), same) &&
-            wavStreamMayWriteInto(stream, inputs[i]))
-            return true;
-    }
-    return false;
-}
-
 // A message of the dump on standard error too: echoed for a person at its
 // terminal while standard output goes elsewhere, or said instead of an
 // output that failed to take it (a file, pipe or terminal there would
 // otherwise hold no word of the failure).
-void wavSayOnErrorToo(const WavText& text, std::span<const WavFileId> inputs, const WavName* name,
+void wavSayOnErrorToo(const WavText& text, WavGuard& guard, const WavName* name,
                       std::int64_t number, const WavWhy& why, bool outputFailed)
 {
-    if (wavReaches(inputs, WavStream::Err))
+    if (wavGuardReaches(guard, WavStream::Err))
         return;
     if (!wavIsTerminal(WavStream::Err)) {
         if (outputFailed)
@@ -182,26 +168,48 @@ void wavSayOnErrorToo(const WavText& text, std::span<const WavFileId> inputs, co
 
 }  // namespace
 
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName* name,
-            const WavWhy& why, std::int64_t number)
+void wavGuardAdd(WavGuard& guard, const WavFileId& file)
+{
+    for (std::size_t i = 0; i < guard.count; ++i)
+        if (wavSameFile(guard.files[i], file))
+            return;
+    if (guard.count == std::size(guard.files))
+        return;
+    guard.files[guard.count++] = file;
+    guard.reaches[0] = guard.reaches[1] = -1;  // to be asked again, with this one
+}
+
+bool wavGuardReaches(WavGuard& guard, WavStream stream)
+{
+    int& known = guard.reaches[stream == WavStream::Out ? 0 : 1];
+    if (known < 0) {
+        known = 0;
+        for (std::size_t i = 0; i < guard.count && known == 0; ++i)
+            known = wavStreamMayWriteInto(stream, guard.files[i]) ? 1 : 0;
+    }
+    return known == 1;
+}
+
+void wavSay(WavMessage message, WavGuard& guard, const WavName* name, const WavWhy& why,
+            std::int64_t number)
 {
     const WavText text = wavMessageText(message);
     // Not a byte goes into the input. A message that cannot be written has
     // nowhere else to go but the one below; the status says what matters.
     bool outputFailed = false;
     const WavStream stream = wavStreamOf(text.kind);
-    if (!wavReaches(inputs, stream)) {
+    if (!wavGuardReaches(guard, stream)) {
         if (wavIsTerminal(stream))
             wavTerminalWrite(stream, wavTerminalForm(text, name, number, why));
         else if (text.kind != WavKind::Terminal)
             outputFailed = wavWriteCaptured(stream, text, name, number) == WavOutcome::Failed;
     }
     if (stream == WavStream::Out)
-        wavSayOnErrorToo(text, inputs, name, number, why, outputFailed);
+        wavSayOnErrorToo(text, guard, name, number, why, outputFailed);
 }
 
-void wavSayInsteadOfOutput(WavMessage message, std::span<const WavFileId> inputs,
-                           const WavName& name, const WavWhy& why)
+void wavSayInsteadOfOutput(WavMessage message, WavGuard& guard, const WavName& name,
+                           const WavWhy& why)
 {
-    wavSayOnErrorToo(wavMessageText(message), inputs, &name, 0, why, true);
+    wavSayOnErrorToo(wavMessageText(message), guard, &name, 0, why, true);
 }

@@ -9,23 +9,39 @@
 // it). Only the progress line waits for nothing (progress.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "platform/input.h"
+#include "platform/streams.h"
 #include "reason.h"
 #include "texts.h"
+
+// The files that no message may reach (the input, once anything is known of
+// it, and any other file its name has led to), and whether each standard
+// stream may write into one of them: asked once a run (-1 until then) and
+// again only when a file is added, so that each stream's device stack is
+// walked once.
+struct WavGuard {
+    WavFileId files[2]{};
+    std::size_t count = 0;
+    int reaches[2] = {-1, -1};
+};
+
+// Adds a file to the guard; the same file twice is one.
+void wavGuardAdd(WavGuard& guard, const WavFileId& file);
+
+// Whether a standard stream may write into a guarded file.
+bool wavGuardReaches(WavGuard& guard, WavStream stream);
 
 // Writes a message to its stream in one write, in the form that the stream's
 // reader needs, "\n" ending its lines the platform's way: a person at a
 // terminal reads it in the person's voice, with `why`, where given; a file,
 // pipe or socket gets the Shift_JIS bytes, and nothing of a text of the
 // terminal's kind. `name` is the input's name (null for the usage), `number`
-// what the text's "%d" stands for. `inputs` are the
-// files that no message may reach: the input, once anything is known of it,
-// and any other file its name has led to. A message whose stream may write
-// into one of them is not written there at all.
+// what the text's "%d" stands for. A message whose stream may write into a
+// file of `guard` is not written there at all.
 //
 // A message of the dump goes to standard output among the lines. Where a
 // person at the terminal on standard error would see nothing of it (standard
@@ -34,10 +50,10 @@
 // limit), standard error gets it instead: as files get it, where it is a
 // file, pipe or socket; as any message, where it is a terminal. Nothing more
 // is done about a failed write: the exit status tells it.
-void wavSay(WavMessage message, std::span<const WavFileId> inputs, const WavName* name,
-            const WavWhy& why = {}, std::int64_t number = 0);
+void wavSay(WavMessage message, WavGuard& guard, const WavName* name, const WavWhy& why = {},
+            std::int64_t number = 0);
 
 // Says a message of the dump on standard error only, as where standard output
 // failed to take it: for a failure found once standard output is closed.
-void wavSayInsteadOfOutput(WavMessage message, std::span<const WavFileId> inputs,
-                           const WavName& name, const WavWhy& why);
+void wavSayInsteadOfOutput(WavMessage message, WavGuard& guard, const WavName& name,
+                           const WavWhy& why);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "message.h"
 #include "platform/input.h"
 
 // Reads the header of fileName. On success returns 0, sets the bits per
@@ -25,12 +26,14 @@
 // Standard output that may write into the file is a failure, found before
 // anything is written; no message is written to a standard stream that may
 // write into the file.
+// What the name leads to is added to `guard`, which the entry keeps for the
+// whole run.
 int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
-                  std::uint32_t* dataSize, WavInput* input);
+                  std::uint32_t* dataSize, WavInput* input, WavGuard* guard);
 
 // Prints the data chunk as lines of two 8-column numbers on stdout, from the
 // file that the scan read and handed over (`input`), where the name still
 // leads to it. Returns 0 after a complete dump, -1 (after a message on
 // stdout) otherwise.
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, WavInput& input);
+            std::uint32_t dataSize, WavInput& input, WavGuard& guard);

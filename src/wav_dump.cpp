@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <span>
 
 #include "line_format.h"
 #include "message.h"
@@ -131,23 +130,23 @@ int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSiz
 }  // namespace
 
 int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, WavInput& input)
+            std::uint32_t dataSize, WavInput& input, WavGuard& guard)
 {
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
     // Standard output is known not to reach the input (the scan refused
     // that); where the name leads to another file now, it must not reach that
     // one either. The offsets are the scanned file's: a file put under its
     // name since is not read, and said as one that cannot be opened.
-    WavFileId files[] = {input.id, input.id};
-    const std::span<const WavFileId> inputs(files);
+    WavFileId named = input.id;
     WavWhy why;
-    if (wavNameLeadsTo(fileName, input, &files[1], &why) != 0) {
-        wavSay(WavMessage::DumpCannotOpen, inputs, &fileName, why);
+    if (wavNameLeadsTo(fileName, input, &named, &why) != 0) {
+        wavGuardAdd(guard, named);
+        wavSay(WavMessage::DumpCannotOpen, guard, &fileName, why);
         return -1;
     }
     // Only 8 and 16 bits per sample print samples: a person is told so first.
     if (bitsPerSample != 8 && bitsPerSample != 16)
-        wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, inputs,
+        wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, guard,
                &fileName, {}, bitsPerSample);
     if (wavDataWrite(input.file.get(), dataOffset, dataSize, bytesPerSample, &why) != 0) {
         // Writers that cannot seek back (through a pipe) leave a size they
@@ -155,7 +154,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
         if (why.reason == WavReason::DataShort && !why.output &&
             (dataSize == 0xFFFFFFFFu || dataSize == 0x7FFFF000u))
             why = {WavReason::DataPlaceholder, 0, why.done, dataSize};
-        wavSay(WavMessage::DumpFailed, inputs, &fileName, why);
+        wavSay(WavMessage::DumpFailed, guard, &fileName, why);
         return -1;
     }
     return 0;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <utility>
 
 #include "message.h"
@@ -54,43 +53,44 @@ static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32
 }
 
 int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
-                  std::uint32_t* dataSize, WavInput* input)
+                  std::uint32_t* dataSize, WavInput* input, WavGuard* guard)
 {
     // What the name leads to is known before it is opened, if it leads
     // anywhere: no message may go into it, even one that says it cannot be
     // opened.
     WavInput opened = wavOpen(fileName);
-    const std::span<const WavFileId> fileId(&opened.id, opened.idKnown ? 1 : 0);
+    if (opened.idKnown)
+        wavGuardAdd(*guard, opened.id);
     if (!opened.file) {
         // A name that leads nowhere and starts with '-' was meant as an
         // option; the tool has none.
         WavWhy why = opened.why;
         if (why.reason == WavReason::NoSuchFile && fileName.typed.starts_with('-'))
             why.reason = WavReason::NoOptions;
-        wavSay(WavMessage::CannotOpen, fileId, &fileName, why);
+        wavSay(WavMessage::CannotOpen, *guard, &fileName, why);
         return -1;
     }
     std::FILE* f = opened.file.get();
     // A dump into its own input reads back its own text as samples, or
     // overwrites the samples still to be read: refuse it, as cat does, before
     // a byte is written.
-    if (wavStreamMayWriteInto(WavStream::Out, opened.id)) {
-        wavSay(WavMessage::OutputIsInput, fileId, &fileName);
+    if (wavGuardReaches(*guard, WavStream::Out)) {
+        wavSay(WavMessage::OutputIsInput, *guard, &fileName);
         return -1;
     }
 
     unsigned char riff[12];
     if (std::fread(riff, 1, sizeof riff, f) != sizeof riff) {
         WavWhy why = std::ferror(f) != 0 ? wavWhyOf(errno) : WavWhy{WavReason::HeaderShort};
-        wavSay(WavMessage::ReadFailed, fileId, &fileName, why, wavTell(f));
+        wavSay(WavMessage::ReadFailed, *guard, &fileName, why, wavTell(f));
         return -1;
     }
     if (!isId(riff, "RIFF")) {
-        wavSay(WavMessage::NotRiff, fileId, &fileName);
+        wavSay(WavMessage::NotRiff, *guard, &fileName);
         return -1;
     }
     if (!isId(riff + 8, "WAVE")) {
-        wavSay(WavMessage::NoWave, fileId, &fileName);
+        wavSay(WavMessage::NoWave, *guard, &fileName);
         return -1;
     }
 
@@ -113,7 +113,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         std::uint32_t size = le32(chunk + 4);
         if (isId(chunk, "data")) {
             if (!fmtSeen) {
-                wavSay(WavMessage::NoFmt, fileId, &fileName);
+                wavSay(WavMessage::NoFmt, *guard, &fileName);
                 return -1;
             }
             *dataOffset = body;
@@ -125,7 +125,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
             // The block is 16 bytes whatever the chunk declares.
             unsigned char block[16];
             if (wavFmtRead(f, block) != 0) {
-                wavSay(WavMessage::FmtShort, fileId, &fileName);  // for a person only
+                wavSay(WavMessage::FmtShort, *guard, &fileName);  // for a person only
                 return -1;
             }
             *bitsPerSample = le16(block + 14);
@@ -134,6 +134,6 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
         }
         header = wavNextChunk(f, body, size, &at);
     }
-    wavSay(WavMessage::NoData, fileId, &fileName);
+    wavSay(WavMessage::NoData, *guard, &fileName);
     return -1;
 }

@@ -1742,7 +1742,10 @@ const Environment kEnvironments[] = {
     {"LC_ALL=ja_JP.UTF-8", "UTF-8", J},
     {"LC_ALL=C.UTF-8", "UTF-8", E},
     {"LANG=en_US.UTF-8", "UTF-8", E},
-    {"LANG=en_US.utf8", "UTF-8", E},  // the set as the C library spells it
+    // The set as the C library spells it, which it finds in an archive but
+    // not where locales are directories (LOCPATH, as for the big-endian
+    // tests).
+    {"LANG=en_US.utf8", "UTF-8", E, "en_US.utf8"},
     // A locale that is not installed sets none: the C library stays in C,
     // as cat and gettext do, whatever the name says.
     {"LANG=de_DE.UTF-8", "", E},

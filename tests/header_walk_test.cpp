@@ -189,7 +189,8 @@ TEST(HeaderWalk, AgreesWithTheReferenceWalk)
             std::int64_t offset = 0;
             std::uint32_t size = 0;
             WavInput input;
-            int status = wavHeaderRead(name, &bits, &offset, &size, &input);
+            WavGuard guard;
+            int status = wavHeaderRead(name, &bits, &offset, &size, &input, &guard);
             std::string message = captured.fresh();
             std::string start = messageStart(expected.end);
             bool same =

@@ -165,7 +165,8 @@ TEST(Messages, AMessageLeavesTheProcessLocaleAsItWas)
     ::dup2(terminal, 2);
     // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread runs
     ::setenv("LC_ALL", eucJp != locale_t{} ? "ja_JP.eucJP" : "ja_JP.UTF-8", 1);
-    wavSay(WavMessage::NotRiff, {}, nullptr);
+    WavGuard nothing;
+    wavSay(WavMessage::NotRiff, nothing, nullptr);
     ::unsetenv("LC_ALL");  // NOLINT(concurrency-mt-unsafe)
     ::dup2(saved, 2);
     ::close(saved);

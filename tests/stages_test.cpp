@@ -145,18 +145,19 @@ struct Scan {
     std::int64_t offset;
     std::uint32_t size;
     WavInput input;
+    WavGuard guard;
 };
 
 Scan scanned(const WavName& name)
 {
     Scan s{};
-    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.input);
+    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.input, &s.guard);
     return s;
 }
 
 int dumped(const WavName& name, Scan& scan)
 {
-    return wavDump(name, scan.bits, scan.offset, scan.size, scan.input);
+    return wavDump(name, scan.bits, scan.offset, scan.size, scan.input, scan.guard);
 }
 
 class Stages : public testing::Test {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,37 +25,34 @@ bool wavIsTerminal(WavStream stream)
 namespace {
 
 // The terminal device a descriptor leads to: /dev/tty is a device of its
-// own, which Linux tells apart from the terminal it stands for (TIOCGDEV);
-// elsewhere, and where that is not answered (some emulators), the device
-// itself.
-bool wavTerminalDevice(int fd, dev_t* device)
+// own, which Linux tells apart from the terminal it stands for (TIOCGDEV).
+// Where that is not answered (some emulators), the device itself; for
+// /dev/tty then, 0: its terminal is not known.
+dev_t wavTerminalDevice(int fd)
 {
 #ifdef TIOCGDEV
     unsigned int real = 0;
-    if (::ioctl(fd, TIOCGDEV, &real) == 0) {
-        *device = static_cast<dev_t>(real);
-        return true;
-    }
+    if (::ioctl(fd, TIOCGDEV, &real) == 0)
+        return static_cast<dev_t>(real);
 #endif
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
-    *device = st.st_rdev;
-    return true;
+    if (::fstat(fd, &st) != 0 || st.st_rdev == makedev(5, 0))
+        return 0;
+    return st.st_rdev;
 }
 
 }  // namespace
 
-// Where the device of /dev/tty cannot be told, this process's controlling
-// terminal is the one that answers tcgetpgrp under both names.
+// A /dev/tty whose terminal cannot be told is the terminal of the session it
+// was opened in, the person's, where standard error is shown too: one
+// message there is enough.
 bool wavSameTerminal()
 {
-    dev_t out = 0;
-    dev_t err = 0;
-    if (!wavIsTerminal(WavStream::Out) || !wavIsTerminal(WavStream::Err) ||
-        !wavTerminalDevice(STDOUT_FILENO, &out) || !wavTerminalDevice(STDERR_FILENO, &err))
+    if (!wavIsTerminal(WavStream::Out) || !wavIsTerminal(WavStream::Err))
         return false;
-    return out == err || (::tcgetpgrp(STDOUT_FILENO) != -1 && ::tcgetpgrp(STDERR_FILENO) != -1);
+    const dev_t out = wavTerminalDevice(STDOUT_FILENO);
+    const dev_t err = wavTerminalDevice(STDERR_FILENO);
+    return out == 0 || err == 0 || out == err;
 }
 
 // tcgetpgrp answers only for this process's controlling terminal, which

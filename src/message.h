@@ -24,7 +24,7 @@
 // again only when a file is added, so that each stream's device stack is
 // walked once.
 struct WavGuard {
-    WavFileId files[2]{};
+    WavFileId files[2]{};  // the input, and the file its name leads to later
     std::size_t count = 0;
     int reaches[2] = {-1, -1};
 };

@@ -1676,6 +1676,28 @@ std::string toPerson(const Said& said, bool japanese)
     return said.japanese + (said.japaneseWhy.empty() ? "" : " (" + said.japaneseWhy + ")") + "\n";
 }
 
+// What only a terminal is told of a format block cut short, and of a width
+// whose values are not samples (bytes at 9 to 15 bits, 16-bit words at any
+// other width but 8 and 16).
+const Said kFmtCut = {
+    "pelkorn: %s: 'fmt ' チャンクの 16 バイトのフォーマットブロックが途中で終わっています", "",
+    "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""};
+
+Said widthWarning(int bits)
+{
+    const bool bytes = bits > 8 && bits < 16;
+    const std::string n = std::to_string(bits);
+    return {"pelkorn: %s: 警告: 1 サンプルが " + n +
+                " ビットのため、各行の値はサンプルではなく、データを " +
+                (bytes ? "1 バイト" : "16 ビット") +
+                "ずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
+            "",
+            "pelkorn: warning: '%s' has " + n + " bits per sample, so the values are " +
+                (bytes ? "bytes" : "16-bit words") +
+                " of its data, not samples (convert it to 16 bits; see man pelkorn)",
+            ""};
+}
+
 // The text with each "%s" replaced by the name.
 std::string named(std::string text, const std::string& name)
 {
@@ -2365,12 +2387,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          because(dump, "出力に書き込めません: 出力先が閉じられています",
                  "cannot write the output: standard output is closed"),
          "", failed},
-        {"a format block cut short",
-         program + "fmtcut.wav",
-         {"pelkorn: %s: 'fmt ' チャンクの 16 バイトのフォーマットブロックが途中で終わっています",
-          "", "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""},
-         "",
-         ""},
+        {"a format block cut short", program + "fmtcut.wav", kFmtCut, "", ""},
         {"a file shorter than its header",
          program + "riff.wav",
          {"pelkorn: %s: 位置 4 で読み込みに失敗しました",
@@ -2379,36 +2396,9 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
           "the file is shorter than its 12-byte RIFF header"},
          "",
          sjis(" 4 で読み込み失敗.\n")},
-        {"24 bits a sample",
-         program + "w24.wav",
-         {"pelkorn: %s: 警告: 1 サンプルが 24 ビットのため、各行の値はサンプルではなく、データを 16 "
-          "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
-          "",
-          "pelkorn: warning: '%s' has 24 bits per sample, so the values are 16-bit "
-          "words of its data, not samples (convert it to 16 bits; see man pelkorn)",
-          ""},
-         lines34,
-         ""},
-        {"12 bits a sample",
-         program + "w12.wav",
-         {"pelkorn: %s: 警告: 1 サンプルが 12 ビットのため、各行の値はサンプルではなく、データを 1 "
-          "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
-          "",
-          "pelkorn: warning: '%s' has 12 bits per sample, so the values are bytes "
-          "of its data, not samples (convert it to 16 bits; see man pelkorn)",
-          ""},
-         lines34,
-         ""},
-        {"4 bits a sample",
-         program + "w4.wav",
-         {"pelkorn: %s: 警告: 1 サンプルが 4 ビットのため、各行の値はサンプルではなく、データを 16 "
-          "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
-          "",
-          "pelkorn: warning: '%s' has 4 bits per sample, so the values are 16-bit "
-          "words of its data, not samples (convert it to 16 bits; see man pelkorn)",
-          ""},
-         lines34,
-         ""},
+        {"24 bits a sample", program + "w24.wav", widthWarning(24), lines34, ""},
+        {"12 bits a sample", program + "w12.wav", widthWarning(12), lines34, ""},
+        {"4 bits a sample", program + "w4.wav", widthWarning(4), lines34, ""},
         {"not a WAVE file",
          program + "avi.wav",
          {"pelkorn: %s: WAVE ファイルではありません", "", "pelkorn: '%s': not a WAVE file", ""},
@@ -2666,22 +2656,8 @@ TEST_F(InFolder, FailuresAndWarningsShowOnAnyTerminal)
           "the data ends early: 1 of 3 lines written"},
          lines34 + sjis("wavDataWriteでエラー発生.\n"),
          "255\n"},
-        {"the note of a format block cut short",
-         program + "fmtcut.wav",
-         {"pelkorn: %s: 'fmt ' チャンクの 16 バイトのフォーマットブロックが途中で終わっています",
-          "", "pelkorn: '%s': the 'fmt ' chunk's 16-byte format block is cut short", ""},
-         "",
-         "255\n"},
-        {"the warning of a width",
-         program + "w24.wav",
-         {"pelkorn: %s: 警告: 1 サンプルが 24 ビットのため、各行の値はサンプルではなく、データを 16 "
-          "ビットずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
-          "",
-          "pelkorn: warning: '%s' has 24 bits per sample, so the values are 16-bit "
-          "words of its data, not samples (convert it to 16 bits; see man pelkorn)",
-          ""},
-         lines34,
-         "0\n"},
+        {"the note of a format block cut short", program + "fmtcut.wav", kFmtCut, "", "255\n"},
+        {"the warning of a width", program + "w24.wav", widthWarning(24), lines34, "0\n"},
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.name);

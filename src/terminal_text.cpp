@@ -38,9 +38,10 @@ bool wavChoosesJapanese(const WavLanguageChoice& choice)
 // The set is opened for English too: a name shows in it as typed.
 WavVoice wavVoice()
 {
+    const WavLanguageChoice choice = wavLanguageChoice();
     WavVoice voice{false, false, {}};
-    voice.setOpen = wavTerminalSetOpen(&voice.set);
-    voice.japanese = voice.setOpen && wavChoosesJapanese(wavLanguageChoice());
+    voice.setOpen = wavTerminalSetOpen(choice, &voice.set);
+    voice.japanese = voice.setOpen && wavChoosesJapanese(choice);
     return voice;
 }
 

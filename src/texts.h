@@ -38,9 +38,9 @@ enum class WavKind {
 // name, "%d" for the number that the message inserts. The captured form is
 // the Shift_JIS bytes, with the UTF-8 text that they say beside them (empty
 // for a text that is never captured). A person reads the Japanese or the
-// English: each names the program and the file, has no line end after its
-// last line, and is followed by a reason where there is one (in parentheses
-// in Japanese, after a colon in English).
+// English: each but the usage names the program and the file, has no line
+// end after its last line, and is followed by a reason where there is one (in
+// parentheses in Japanese, after a colon in English).
 struct WavText {
     WavKind kind;
     std::string_view sjis;

@@ -135,7 +135,7 @@ void wavAddLoop(WavWalk& walk, dev_t device, const std::string& dir, std::uint64
         end = std::min(end, limit);
     start = std::min(start, end);
     const std::uint64_t from = wavPlus(offset, start);
-    const std::uint64_t to = end == kWavToTheEnd ? kWavToTheEnd : wavPlus(offset, end);
+    const std::uint64_t to = wavPlus(offset, end);  // to the end stays to the end
     dev_t heldDevice = 0;
     ino_t heldInode = 0;
     const bool held = walk.system.loopBacking(device, &heldDevice, &heldInode);

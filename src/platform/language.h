@@ -13,11 +13,13 @@
 // The person's choice of a language for messages, as the system keeps it:
 // on POSIX the locale for messages that the C library sets from the
 // environment ("C" where it sets none: a variable names a locale that is not
-// installed, or none is set) and LANGUAGE's list; on Windows the user's
-// interface language as a locale's language ("ja", "en") and no list.
+// installed, or none is set), LANGUAGE's list, and the locale's character set
+// (empty for ASCII, C and POSIX); on Windows the user's interface language as
+// a locale's language ("ja", "en"), no list and no set.
 struct WavLanguageChoice {
     std::string messages;
     std::string list;
+    std::string codeset;
 };
 
 WavLanguageChoice wavLanguageChoice();
@@ -47,12 +49,11 @@ struct WavTerminalSet {
     std::function<std::string(std::string_view shown)> name;
 };
 
-// Opens the terminal's set: on POSIX the character set of the locale that
-// the C library sets from the environment, through iconv(3); on Windows a
-// console's UTF-16. Returns false, with nothing open, where the set is not
-// known (C, POSIX, a locale that is not installed) or cannot be converted to
-// or from (no such converter, no memory for one).
-bool wavTerminalSetOpen(WavTerminalSet* set);
+// Opens the terminal's set: on POSIX the character set of the choice's
+// locale, through iconv(3); on Windows a console's UTF-16. Returns false, with nothing open, where
+// the set is not known (C, POSIX, a locale that is not installed) or cannot be converted to or from
+// (no such converter, no memory for one).
+bool wavTerminalSetOpen(const WavLanguageChoice& choice, WavTerminalSet* set);
 
 // ASCII text as a write to the terminal takes it, in every set: the same
 // bytes on POSIX, the UTF-16 units on Windows.

@@ -17,35 +17,6 @@
 
 namespace {
 
-// The locale that the C library sets from the environment, as cat and
-// gettext have it: setlocale(LC_ALL, "") sets every category or, where any
-// of them names a locale that is not installed, none, leaving C. The process
-// takes it only to read it, and goes back at once to the locale it had:
-// numbers, and the system's own words, stay as they were. The locale for
-// messages and the character set, both empty where the locale is C.
-struct WavLocale {
-    std::string messages;
-    std::string codeset;
-};
-
-WavLocale wavLocaleFromEnvironment()
-{
-    WavLocale locale;
-    // NOLINTBEGIN(concurrency-mt-unsafe): no other thread is running, or reads the locale
-    const std::string was = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "") != nullptr) {
-        locale.messages = std::setlocale(LC_MESSAGES, nullptr);
-        locale.codeset = ::nl_langinfo(CODESET);
-    }
-    static_cast<void>(std::setlocale(LC_ALL, was.c_str()));  // the locale it had: it loads
-    // NOLINTEND(concurrency-mt-unsafe)
-    if (locale.messages == "C" || locale.messages == "POSIX")
-        locale.messages.clear();
-    if (locale.codeset == "ANSI_X3.4-1968")
-        locale.codeset.clear();
-    return locale;
-}
-
 // A conversion by iconv(3), closed when the last of its users goes.
 using Converter = std::shared_ptr<std::remove_pointer_t<iconv_t>>;
 
@@ -115,19 +86,36 @@ WavSetCharacter wavDecodeWith(iconv_t decode, std::string_view bytes)
 
 }  // namespace
 
+// The locale that the C library sets from the environment, as cat and
+// gettext have it: setlocale(LC_ALL, "") sets every category or, where any
+// of them names a locale that is not installed, none, leaving C. The process
+// takes it only to read it, and goes back at once to the locale it had:
+// numbers, and the system's own words, stay as they were.
 WavLanguageChoice wavLanguageChoice()
 {
-    const std::string messages = wavLocaleFromEnvironment().messages;
-    const char* list = std::getenv("LANGUAGE");  // NOLINT(concurrency-mt-unsafe): none is set
-    return {messages.empty() ? "C" : messages, list != nullptr ? list : ""};
+    WavLanguageChoice choice{"C", "", ""};
+    // NOLINTBEGIN(concurrency-mt-unsafe): no other thread is running, or reads the locale
+    const std::string was = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "") != nullptr) {
+        choice.messages = std::setlocale(LC_MESSAGES, nullptr);
+        choice.codeset = ::nl_langinfo(CODESET);
+    }
+    static_cast<void>(std::setlocale(LC_ALL, was.c_str()));  // the locale it had: it loads
+    const char* list = std::getenv("LANGUAGE");
+    // NOLINTEND(concurrency-mt-unsafe)
+    if (list != nullptr)
+        choice.list = list;
+    if (choice.codeset == "ANSI_X3.4-1968")
+        choice.codeset.clear();
+    return choice;
 }
 
-// The locale is read, and the converters opened, only when a text goes to a
-// terminal, and only for that text. Both ways must open: a name is decoded
-// as well as the text encoded.
-bool wavTerminalSetOpen(WavTerminalSet* set)
+// The converters are opened only when a text goes to a terminal, and only
+// for that text. Both ways must open: a name is decoded as well as the text
+// encoded.
+bool wavTerminalSetOpen(const WavLanguageChoice& choice, WavTerminalSet* set)
 {
-    const std::string codeset = wavLocaleFromEnvironment().codeset;
+    const std::string& codeset = choice.codeset;
     if (codeset.empty())
         return false;
     Converter encode = wavConverter(codeset.c_str(), "UTF-8");

@@ -10,7 +10,7 @@
 
 WavLanguageChoice wavLanguageChoice()
 {
-    return {PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en", ""};
+    return {PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en", "", ""};
 }
 
 namespace {
@@ -30,7 +30,7 @@ std::string wavWiden(std::string_view utf8)
 // A console takes UTF-16 whatever its code page, and a name shows as typed
 // (UTF-8 from the wide command line). A backslash shows as it is: it
 // separates a Windows path's names and is never part of one.
-bool wavTerminalSetOpen(WavTerminalSet* set)
+bool wavTerminalSetOpen(const WavLanguageChoice&, WavTerminalSet* set)
 {
     set->encode = wavWiden;
     set->shows = [](std::string_view) { return true; };

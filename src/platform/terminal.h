@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The platform's terminal: whether a standard stream is one, whether two are
-// the same, whether it takes bytes now, its width, and a write in its own
-// form, one file for each system (terminal_posix.cpp, terminal_win32.cpp).
+// the same, its width, a write in its own form, and the progress line's
+// write, which never waits, one file for each system (terminal_posix.cpp,
+// terminal_win32.cpp).
 // The character set of a terminal and the person's language are the
 // language's (language.h).
 #pragma once

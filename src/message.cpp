@@ -168,25 +168,20 @@ void wavSayOnErrorToo(const WavText& text, WavGuard& guard, const WavName* name,
 
 }  // namespace
 
-void wavGuardAdd(WavGuard& guard, const WavFileId& file)
+void wavGuardAdd(WavGuard& guard, WavGround file)
 {
-    for (std::size_t i = 0; i < guard.count; ++i)
-        if (wavSameFile(guard.files[i], file))
+    for (const WavGround& known : guard.files)
+        if (wavSameFile(known.id, file.id))
             return;
-    if (guard.count == std::size(guard.files))
-        return;
-    guard.files[guard.count++] = file;
+    guard.files.push_back(std::move(file));
     guard.reaches[0] = guard.reaches[1] = -1;  // to be asked again, with this one
 }
 
 bool wavGuardReaches(WavGuard& guard, WavStream stream)
 {
     int& known = guard.reaches[stream == WavStream::Out ? 0 : 1];
-    if (known < 0) {
-        known = 0;
-        for (std::size_t i = 0; i < guard.count && known == 0; ++i)
-            known = wavStreamMayWriteInto(stream, guard.files[i]) ? 1 : 0;
-    }
+    if (known < 0)
+        known = wavStreamMayWriteInto(stream, guard.files) ? 1 : 0;
     return known == 1;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/streams.h"
@@ -19,18 +20,17 @@
 #include "texts.h"
 
 // The files that no message may reach (the input, once anything is known of
-// it, and any other file its name has led to), and whether each standard
-// stream may write into one of them: asked once a run (-1 until then) and
-// again only when a file is added, so that each stream's device stack is
-// walked once.
+// it, and any other file its name has led to since), and whether each
+// standard stream may write into one of them: asked once a run (-1 until
+// then) and again only when a file is added, so that what each file lies on
+// is resolved once and each stream's own stack walked once.
 struct WavGuard {
-    WavFileId files[2]{};  // the input, and the file its name leads to later
-    std::size_t count = 0;
+    std::vector<WavGround> files;
     int reaches[2] = {-1, -1};
 };
 
 // Adds a file to the guard; the same file twice is one.
-void wavGuardAdd(WavGuard& guard, const WavFileId& file);
+void wavGuardAdd(WavGuard& guard, WavGround file);
 
 // Whether a standard stream may write into a guarded file.
 bool wavGuardReaches(WavGuard& guard, WavStream stream);

@@ -140,7 +140,7 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     WavFileId named = input.id;
     WavWhy why;
     if (wavNameLeadsTo(fileName, input, &named, &why) != 0) {
-        wavGuardAdd(guard, named);
+        wavGuardAdd(guard, wavGroundOf(named, nullptr));
         wavSay(WavMessage::DumpCannotOpen, guard, &fileName, why);
         return -1;
     }

@@ -60,7 +60,7 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
     // opened.
     WavInput opened = wavOpen(fileName);
     if (opened.idKnown)
-        wavGuardAdd(*guard, opened.id);
+        wavGuardAdd(*guard, wavGroundOf(opened.id, opened.file.get()));
     if (!opened.file) {
         // A name that leads nowhere and starts with '-' was meant as an
         // option; the tool has none.

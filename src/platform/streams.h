@@ -7,6 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
 
 #include "block_writer.h"
 #include "platform/input.h"
@@ -19,16 +23,33 @@ enum class WavStream { Out, Err };
 // Returns -1 if that cannot be done.
 int wavStandardStreamsPrepare();
 
-// Whether writing to a standard stream may put bytes into the file `id`: the
-// stream is that file, or the block device that holds its file system; on
-// Linux also, as far as /sys tells, anything whose writes land in what the
-// file system is built on, at any depth: a partition's range of its whole
-// disk, the members of a device-mapper or md device, a loop device's range
-// of its backing file or device (a deleted backing file included), and a
-// device built on any of those (device_stack.h). A disk file whose identity
-// cannot be read counts as that file (Windows): a byte not written costs less
-// than one written into the input.
-bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id);
+struct WavStack;  // what a file lies on, on Linux (device_stack.h)
+
+// A file that no stream may write into: its identity; what only the open
+// file tells of where it lies (on Linux, the FSID of the btrfs it is on, ""
+// for any other); and, once a stream has needed it, everything it lies on,
+// resolved once a run for both streams.
+struct WavGround {
+    WavFileId id{};
+    std::string fileSystem;
+    std::shared_ptr<const WavStack> stack;
+};
+
+// The ground of the file `id`, open as `open` where that is not null.
+WavGround wavGroundOf(const WavFileId& id, std::FILE* open);
+
+// Whether writing to a standard stream may put bytes into one of the files
+// `grounds`: the stream is that file, or the block device that holds its
+// file system; on Linux also anything whose writes land in what the file
+// system lies on, at any depth (device_stack.h): a partition's range of its
+// disk, a loop device's range of its backing file or device, a
+// device-mapper device's ranges on its members, every device of a btrfs, the
+// image a file system was mounted from, and a device built on any of those.
+// Where what the file lies on cannot be told (no sysfs), no block device
+// may be written. A disk file whose identity cannot be read counts as the
+// file (Windows): a byte not written costs less than one written into the
+// input.
+bool wavStreamMayWriteInto(WavStream stream, std::span<WavGround> grounds);
 
 // Standard output as the dump writes it: how many bytes of text one write
 // should carry; whether that text is best stored past the formatting core's

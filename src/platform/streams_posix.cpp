@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <span>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -49,29 +52,45 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
+WavGround wavGroundOf(const WavFileId& id, std::FILE* open)
+{
+    WavGround ground{id, {}, {}};
+#ifdef __linux__
+    if (open != nullptr)
+        ground.fileSystem = wavBtrfsFsid(::fileno(open));
+#else
+    static_cast<void>(open);
+#endif
+    return ground;
+}
+
 // fstat reads any open descriptor; a closed stream writes nowhere. The file
 // itself, and the block device that holds its file system, are known without
-// /sys; on Linux the stacks of both sides are compared (device_stack.h).
-bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
+// /sys; on Linux the stacks of both sides are compared (device_stack.h), the
+// stream's walked once a call, each file's once a run.
+bool wavStreamMayWriteInto(WavStream stream, std::span<WavGround> grounds)
 {
     int fd = wavStdFd(stream);
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)))
         return false;
-    if (S_ISREG(st.st_mode) && wavSameFile(wavIdOf(st), id))
-        return true;
-    if (S_ISBLK(st.st_mode) && st.st_rdev == id.volume)
-        return true;
-    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-        return false;
+    for (const WavGround& ground : grounds)
+        if ((S_ISREG(st.st_mode) && wavSameFile(wavIdOf(st), ground.id)) ||
+            (S_ISBLK(st.st_mode) && st.st_rdev == ground.id.volume))
+            return true;
 #ifdef __linux__
     const WavStackSystem system = wavStackSystem();
-    return wavStacksOverlap(
-        wavInputStack(system, static_cast<dev_t>(id.volume), static_cast<ino_t>(id.file[0])),
-        wavOutputStack(system, st));
-#else
-    return false;
+    const WavStack output = wavOutputStack(system, st);
+    for (WavGround& ground : grounds) {
+        if (!ground.stack)
+            ground.stack = std::make_shared<const WavStack>(
+                wavInputStack(system, static_cast<dev_t>(ground.id.volume),
+                              static_cast<ino_t>(ground.id.file[0]), ground.fileSystem));
+        if (wavStacksOverlap(*ground.stack, output))
+            return true;
+    }
 #endif
+    return false;
 }
 
 WavOutput wavStandardOutput()

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <span>
 
 #include <io.h>
 #include <windows.h>
@@ -35,13 +37,23 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
-bool wavStreamMayWriteInto(WavStream stream, const WavFileId& id)
+WavGround wavGroundOf(const WavFileId& id, std::FILE* /*open*/)
+{
+    return {id, {}, {}};
+}
+
+bool wavStreamMayWriteInto(WavStream stream, std::span<WavGround> grounds)
 {
     HANDLE handle = wavStdHandle(stream);
-    if (GetFileType(handle) != FILE_TYPE_DISK)
+    if (grounds.empty() || GetFileType(handle) != FILE_TYPE_DISK)
         return false;
     WavFileId streamId{};
-    return wavHandleId(handle, &streamId) != 0 || wavSameFile(streamId, id);
+    if (wavHandleId(handle, &streamId) != 0)
+        return true;
+    for (const WavGround& ground : grounds)
+        if (wavSameFile(streamId, ground.id))
+            return true;
+    return false;
 }
 
 // A pipe cannot be grown here, and its writer waits until the reader has

@@ -153,8 +153,10 @@ WavStream wavStreamOf(WavKind kind)
 // terminal while standard output goes elsewhere, or said instead of an
 // output that failed to take it (a file, pipe or terminal there would
 // otherwise hold no word of the failure).
+// A progress line left on the terminal (`lineLeft`) is ended first, in the
+// same write.
 void wavSayOnErrorToo(const WavText& text, WavGuard& guard, const WavName* name,
-                      std::int64_t number, const WavWhy& why, bool outputFailed)
+                      std::int64_t number, const WavWhy& why, bool outputFailed, bool lineLeft)
 {
     if (wavGuardReaches(guard, WavStream::Err))
         return;
@@ -162,7 +164,8 @@ void wavSayOnErrorToo(const WavText& text, WavGuard& guard, const WavName* name,
         if (outputFailed)
             static_cast<void>(wavWriteCaptured(WavStream::Err, text, name, number));
     } else if (outputFailed || !wavSameTerminal()) {
-        wavTerminalWrite(WavStream::Err, wavTerminalForm(text, name, number, why));
+        const std::string end = lineLeft ? wavTerminalAscii(kWavLineEnd) : std::string();
+        wavTerminalWrite(WavStream::Err, end + wavTerminalForm(text, name, number, why));
     }
 }
 
@@ -186,7 +189,7 @@ bool wavGuardReaches(WavGuard& guard, WavStream stream)
 }
 
 void wavSay(WavMessage message, WavGuard& guard, const WavName* name, const WavWhy& why,
-            std::int64_t number)
+            std::int64_t number, bool lineLeft)
 {
     const WavText text = wavMessageText(message);
     // Not a byte goes into the input. A message that cannot be written has
@@ -200,11 +203,11 @@ void wavSay(WavMessage message, WavGuard& guard, const WavName* name, const WavW
             outputFailed = wavWriteCaptured(stream, text, name, number) == WavOutcome::Failed;
     }
     if (stream == WavStream::Out)
-        wavSayOnErrorToo(text, guard, name, number, why, outputFailed);
+        wavSayOnErrorToo(text, guard, name, number, why, outputFailed, lineLeft);
 }
 
 void wavSayInsteadOfOutput(WavMessage message, WavGuard& guard, const WavName& name,
                            const WavWhy& why)
 {
-    wavSayOnErrorToo(wavMessageText(message), guard, &name, 0, why, true);
+    wavSayOnErrorToo(wavMessageText(message), guard, &name, 0, why, true, false);
 }

@@ -49,9 +49,12 @@ bool wavGuardReaches(WavGuard& guard, WavStream stream);
 // failed to take it (a full disk, an I/O error, a file-size
 // limit), standard error gets it instead: as files get it, where it is a
 // file, pipe or socket; as any message, where it is a terminal. Nothing more
-// is done about a failed write: the exit status tells it.
+// is done about a failed write: the exit status tells it. Standard output
+// gets its part first, so that a paused terminal never holds it up; where a
+// progress line is left on the terminal (`lineLeft`), the terminal's part
+// starts on a line of its own.
 void wavSay(WavMessage message, WavGuard& guard, const WavName* name, const WavWhy& why = {},
-            std::int64_t number = 0);
+            std::int64_t number = 0, bool lineLeft = false);
 
 // Says a message of the dump on standard error only, as where standard output
 // failed to take it: for a failure found once standard output is closed.

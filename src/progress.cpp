@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "platform/language.h"
-#include "platform/line_end.h"
 #include "platform/streams.h"
 #include "platform/terminal.h"
 
@@ -92,15 +91,12 @@ void wavProgressShow(WavProgress& progress, std::uint64_t done, std::uint64_t to
 }
 
 // Left on the screen where the terminal does not take the erase at once
-// (paused with Ctrl-S at the end). A message that follows must not go on
-// from it: the line is ended first, written as the message will be.
-void wavProgressEnd(WavProgress& progress, bool messageFollows)
+// (paused with Ctrl-S at the end).
+void wavProgressEnd(WavProgress& progress)
 {
     if (progress.width == 0)
         return;
     std::size_t columns = wavTerminalColumns();
     if (columns > 0)
         wavProgressPut(progress, {}, columns);
-    if (progress.width > 0 && messageFollows)
-        wavTerminalWrite(WavStream::Err, wavTerminalAscii(kWavLineEnd));
 }

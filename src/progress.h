@@ -28,7 +28,8 @@ WavProgress wavProgressStart(const WavOutput& output);
 void wavProgressShow(WavProgress& progress, std::uint64_t done, std::uint64_t total,
                      std::uint64_t bytes);
 
-// Erases the line, so that the terminal is left as it was; where it cannot
-// be erased now and a message follows (`messageFollows`), ends it, so that
-// the message starts on a line of its own.
-void wavProgressEnd(WavProgress& progress, bool messageFollows);
+// Erases the line, so that the terminal is left as it was. Where the
+// terminal does not take the erase now (paused with Ctrl-S), the line stays
+// (`width` is not 0), and a message that follows on the terminal must start
+// on a line of its own (wavSay's `lineLeft`).
+void wavProgressEnd(WavProgress& progress);

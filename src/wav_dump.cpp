@@ -34,9 +34,11 @@ std::uint64_t wavFramesLeft(std::FILE* file, std::int64_t position, std::size_t 
 // file is read straight from the system, into the dump's own buffer: the
 // stream's buffer would only split each read in two. Returns -1 at the first
 // frame that does not arrive whole, after the lines of all the frames before
-// it, and when the lines cannot all be written; `why` says which.
+// it, and when the lines cannot all be written; `why` says which. The
+// progress line it draws is left in `progress`, to say whether the
+// terminal still shows it.
 int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
-                   std::size_t frameSize, LinesFormat format, WavWhy* why)
+                   std::size_t frameSize, LinesFormat format, WavProgress& progress, WavWhy* why)
 {
     // The block suits what standard output is; a small dump needs no more
     // than its own lines.
@@ -61,7 +63,7 @@ int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
 
     const std::uint32_t total = frames;
     std::uint64_t bytes = 0;
-    WavProgress progress = wavProgressStart(output);
+    progress = wavProgressStart(output);
     bool cut = false;  // the data ended early
     int readError = 0;
     while (frames > 0) {
@@ -93,7 +95,7 @@ int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
         cut = left < frames;
     }
     const bool failed = outcome == WavOutcome::Failed || cut || readError != 0;
-    wavProgressEnd(progress, failed);  // the failure's message follows
+    wavProgressEnd(progress);
     if (!failed)
         return 0;
     if (outcome == WavOutcome::Failed)  // lines that should have been written are lost
@@ -108,23 +110,25 @@ int wavFramesWrite(std::FILE* file, std::int64_t position, std::uint32_t frames,
     return -1;
 }
 
-int wavDataWrite8(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize, WavWhy* why)
+int wavDataWrite8(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize,
+                  WavProgress& progress, WavWhy* why)
 {
-    return wavFramesWrite(file, dataOffset, dataSize >> 1, 2, wavLinesFormat8, why);
+    return wavFramesWrite(file, dataOffset, dataSize >> 1, 2, wavLinesFormat8, progress, why);
 }
 
-int wavDataWrite16(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize, WavWhy* why)
+int wavDataWrite16(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize,
+                   WavProgress& progress, WavWhy* why)
 {
-    return wavFramesWrite(file, dataOffset, dataSize >> 2, 4, wavLinesFormat16, why);
+    return wavFramesWrite(file, dataOffset, dataSize >> 2, 4, wavLinesFormat16, progress, why);
 }
 
 // One-byte samples print unsigned; every other width is read as 16-bit.
 int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSize,
-                 std::uint16_t bytesPerSample, WavWhy* why)
+                 std::uint16_t bytesPerSample, WavProgress& progress, WavWhy* why)
 {
     if (bytesPerSample == 1)
-        return wavDataWrite8(file, dataOffset, dataSize, why);
-    return wavDataWrite16(file, dataOffset, dataSize, why);
+        return wavDataWrite8(file, dataOffset, dataSize, progress, why);
+    return wavDataWrite16(file, dataOffset, dataSize, progress, why);
 }
 
 }  // namespace
@@ -148,13 +152,17 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
     if (bitsPerSample != 8 && bitsPerSample != 16)
         wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, guard,
                &fileName, {}, bitsPerSample);
-    if (wavDataWrite(input.file.get(), dataOffset, dataSize, bytesPerSample, &why) != 0) {
+    WavProgress progress;
+    if (wavDataWrite(input.file.get(), dataOffset, dataSize, bytesPerSample, progress, &why) != 0) {
         // Writers that cannot seek back (through a pipe) leave a size they
         // could not know: 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (SoX).
         if (why.reason == WavReason::DataShort && !why.output &&
             (dataSize == 0xFFFFFFFFu || dataSize == 0x7FFFF000u))
             why = {WavReason::DataPlaceholder, 0, why.done, dataSize};
-        wavSay(WavMessage::DumpFailed, guard, &fileName, why);
+        // Standard output gets the message first: a terminal paused with
+        // Ctrl-S may hold its echo, never the output's last line.
+        const bool lineLeft = progress.width > 0;
+        wavSay(WavMessage::DumpFailed, guard, &fileName, why, 0, lineLeft);
         return -1;
     }
     return 0;

@@ -230,6 +230,14 @@ struct Outcome {
 // (milliseconds): it guards against hangs and checks no speed.
 constexpr int kLivenessSeconds = 20;
 
+// Every process that a line starts may use this much CPU time, so that a
+// loop that never ends (a read taken for "try again" at the end of a file)
+// fails its own case at once, not after the clock's bound: far above what
+// any run needs, under a sanitizer or an emulator too, and no check of
+// speed. (POSIX: Windows has no such limit for a line.)
+constexpr int kCpuSeconds = 5;
+const std::string kCpuBound = "ulimit -t " + std::to_string(kCpuSeconds) + "; ";
+
 // Runs the line in the platform's shell, killing it and everything it started
 // once the bound has passed. Returns the status a parent sees, and whether the
 // line had to be killed.
@@ -265,13 +273,14 @@ int shell(const std::string& line, bool* hung)
     CloseHandle(job);
     return int(code);
 #else
+    const std::string bounded = kCpuBound + line;
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);  // a group of its own, so that all of it can be killed
         // Only the standard streams, whatever the test runner left open: a
         // line may count on the descriptors it has.
         ::closefrom(3);
-        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::execl("/bin/sh", "sh", "-c", bounded.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (pid < 0) {
@@ -1522,7 +1531,7 @@ std::string onTerminal(const std::string& environment, const std::string& line,
         return {};
     }
     std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): one thread
-    std::string command = "unset LANGUAGE LC_ALL LC_CTYPE LC_MESSAGES LANG; " +
+    std::string command = kCpuBound + "unset LANGUAGE LC_ALL LC_CTYPE LC_MESSAGES LANG; " +
                           (environment.empty() ? "" : "export " + environment + "; ") + line;
     // Held open until the line has the terminal, so that Ctrl-S is read.
     int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
@@ -2474,6 +2483,45 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     }
 }
 
+// A terminal of the test's own, which the lines run on another are not
+// controlled by: its master, and its name. Its slave is held open, so that
+// what is written stays to be read.
+struct Pty {
+    int master = -1;
+    int held = -1;
+    std::string name;
+};
+
+Pty otherTerminal()
+{
+    Pty pty;
+    pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    pty.name = ::ptsname(pty.master);  // NOLINT(concurrency-mt-unsafe): one thread
+    pty.held = ::open(pty.name.c_str(), O_RDWR | O_NOCTTY);
+    return pty;
+}
+
+// What the lines wrote to the terminal; closes it.
+std::string drained(const Pty& pty)
+{
+    std::string there;
+    char buffer[512];
+    pollfd p{pty.master, POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0) {
+        ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        there.append(buffer, std::size_t(n));
+    }
+    ::close(pty.held);
+    ::close(pty.master);
+    return there;
+}
+
 // What the screen of a terminal shows once a shell line has run in it, as a
 // person sees it: tmux runs the line in a terminal `columns` wide, and its
 // screen is read at the end (trailing spaces left out). Empty, with a
@@ -2644,24 +2692,31 @@ TEST_F(InFolder, FailuresAndWarningsShowOnAnyTerminal)
     const std::string lines34 = "       3       4\n";
     const struct {
         const char* name;
-        std::string dump;  // standard output is the caller's
+        std::string dump;
         Said said;
-        std::string file;
+        std::string file;  // what out.txt holds
         const char* status;
     } texts[] = {
         {"the echo of a failed dump",
-         program + "cut.wav",
+         program + "cut.wav > out.txt",
          {"pelkorn: %s: ダンプに失敗しました",
           "データが途中で終わっているため、3 行のうち 1 行だけ出力しました", "pelkorn: '%s'",
           "the data ends early: 1 of 3 lines written"},
          lines34 + sjis("wavDataWriteでエラー発生.\n"),
          "255\n"},
-        {"the note of a format block cut short", program + "fmtcut.wav", kFmtCut, "", "255\n"},
-        {"the warning of a width", program + "w24.wav", widthWarning(24), lines34, "0\n"},
+        {"the message in place of a failed output",
+         program + "cut.wav > /dev/full",
+         {"pelkorn: %s: ダンプに失敗しました", "出力に書き込めません: ディスクに空きがありません",
+          "pelkorn: '%s'", "cannot write the output: No space left on device"},
+         "",
+         "255\n"},
+        {"the note of a format block cut short", program + "fmtcut.wav > out.txt", kFmtCut, "",
+         "255\n"},
+        {"the warning of a width", program + "w24.wav > out.txt", widthWarning(24), lines34, "0\n"},
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.name);
-        const std::string run = t.dump + " > out.txt; echo $? > status.txt";
+        const std::string run = t.dump + "; echo $? > status.txt";
         const struct {
             const char* name;
             std::string line;
@@ -2704,9 +2759,10 @@ TEST_F(InFolder, FailuresAndWarningsShowOnAnyTerminal)
 // job (under stty tostop too) and on a terminal paused with Ctrl-S, from
 // the start or while the line is on its way to it (strace holds up the
 // look at the terminal for two seconds, and the terminal is paused during
-// them). Each dump ends with status 0 and every line in its file. A failure
-// after a progress line that a paused terminal kept starts on a line of its
-// own.
+// them), and with standard error on a terminal that is not the controlling
+// one. Each dump ends with status 0 and every line in its file. A failure
+// after a progress line that a paused terminal kept reaches the output
+// first, and starts on a line of its own on the terminal.
 TEST_F(InFolder, TheProgressLineWaitsForNothing)
 {
     enter("ProgressWaitsForNothing");
@@ -2755,10 +2811,28 @@ TEST_F(InFolder, TheProgressLineWaitsForNothing)
         EXPECT_EQ(slurp("status.txt"), "0\n");
         EXPECT_TRUE(sameBytes(slurp("out.txt"), printed(values)));
     }
-    // Paused once a line shows, and resumed two seconds later: the erase is
-    // not written, and the failure's message starts on a line of its own.
-    const std::string kept =
-        onTerminal("LC_ALL=ja_JP.UTF-8", heldUp("short.wav") + " > out.txt", "", 0, -1);
+    // Standard error on another terminal, not the controlling one, whose
+    // foreground cannot be read: no line on either.
+    const Pty other = otherTerminal();
+    ASSERT_GE(other.master, 0);
+    fs::remove("status.txt");
+    EXPECT_TRUE(
+        sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", heldUp("whole.wav") + " > out.txt 2> " +
+                                                       other.name + "; echo $? > status.txt"),
+                  ""));
+    EXPECT_EQ(slurp("status.txt"), "0\n");
+    EXPECT_TRUE(sameBytes(drained(other), ""));
+    // Paused once a line shows, and resumed only once out.txt ends with the
+    // failure's message: the output gets it first, and the terminal keeps
+    // none of it. The erase is not written, and the message starts on a line
+    // of its own.
+    std::ofstream("expected.txt", std::ios::binary)
+        << printed(values) << sjis("wavDataWriteでエラー発生.\n");
+    const std::string kept = onTerminal(
+        "LC_ALL=ja_JP.UTF-8",
+        "{ until cmp -s out.txt expected.txt; do sleep 0.1; done; touch written.txt; } & " +
+            heldUp("short.wav") + " > out.txt",
+        "written.txt", 0, -1);
     std::size_t last = kept.rfind(" MB/s");
     ASSERT_NE(last, std::string::npos) << "no progress line: " << kept;
     EXPECT_TRUE(
@@ -2789,29 +2863,13 @@ TEST_F(InFolder, TheTerminalUnderAnotherNameShowsAMessageOnce)
         EXPECT_TRUE(sameBytes(
             onTerminal("LC_ALL=ja_JP.UTF-8", "setsid -w " + program + "cut.wav > /dev/tty"),
             "       3       4\n" + message));
-    int other = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::grantpt(other), 0);
-    ASSERT_EQ(::unlockpt(other), 0);
-    const std::string otherName = ::ptsname(other);  // NOLINT(concurrency-mt-unsafe): one thread
-    // Held open, so that what was written stays to be read.
-    int held = ::open(otherName.c_str(), O_RDWR | O_NOCTTY);
+    const Pty other = otherTerminal();
+    ASSERT_GE(other.master, 0);
     EXPECT_TRUE(
-        sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > " + otherName), message));
-    std::string there;
-    char buffer[512];
-    pollfd p{other, POLLIN, 0};
-    while (::poll(&p, 1, 100) > 0) {
-        ssize_t n = ::read(other, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        there.append(buffer, std::size_t(n));
-    }
-    ::close(held);
-    ::close(other);
+        sameBytes(onTerminal("LC_ALL=ja_JP.UTF-8", program + "cut.wav > " + other.name), message));
     // The other terminal adds a CR before each LF.
-    EXPECT_TRUE(
-        sameBytes(there, "       3       4\r\n" + message.substr(0, message.size() - 1) + "\r\n"));
+    EXPECT_TRUE(sameBytes(drained(other),
+                          "       3       4\r\n" + message.substr(0, message.size() - 1) + "\r\n"));
 }
 #endif
 

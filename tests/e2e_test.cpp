@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -888,6 +890,36 @@ TEST_F(InFolder, ReadsEndTheDumpRightlyHoweverTheyReturn)
     }
 }
 
+// What the input lies on is resolved once a run, whichever streams ask:
+// with both standard streams in files (a failed dump asks for each), the
+// tool reads no more of sysfs and proc than with standard error on the null
+// device, which is never asked about. (With strace, not under an emulator.)
+TEST_F(InFolder, WhatTheInputLiesOnIsResolvedOnceARun)
+{
+    bool hung = false;
+    if (!emulator().empty() || shell("command -v strace > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "strace is not installed, or would trace the emulator";
+    enter("ResolvedOnce");
+    ASSERT_NO_FATAL_FAILURE(make(
+        {"cut.wav", riff(chunk("fmt ", fmtBody(16)) + chunk("data", 12, samples16({3, 4, 5})))}));
+    auto opens = [&](const std::string& errors) {
+        shell("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o trace.txt "
+              "-e trace=open,openat \"" +
+                  tool().string() + "\" cut.wav > out.txt 2> " + errors,
+              &hung);
+        std::istringstream trace(slurp("trace.txt"));
+        int count = 0;
+        for (std::string line; std::getline(trace, line);)
+            count += line.find("\"/sys/") != std::string::npos ||
+                     line.find("\"/proc/self/mountinfo\"") != std::string::npos ||
+                     line.find("\"/proc/filesystems\"") != std::string::npos;
+        return count;
+    };
+    const int once = opens("/dev/null");
+    EXPECT_GT(once, 0) << "nothing of the input's file system was read";
+    EXPECT_EQ(opens("err.txt"), once);
+}
+
 // Faults that no output gives on demand, injected with strace: a broken pipe
 // or a reset from a regular file (a FUSE file system may say either) is a
 // failed output, not a reader that left; and a close of standard output that
@@ -1178,79 +1210,171 @@ TEST_F(InFolder, AFifoIsNeverOpened)
     }
 }
 
-TEST_F(InFolder, ALoopDeviceBackedByTheInputIsTheInput)
+// What a root test sets up (loop devices, mounts), undone last first when
+// it ends. A step that fails fails the test, naming the step: a row never
+// passes because its setup could not be made.
+struct Rig {
+    std::vector<std::string> undo;
+    bool hung = false;
+
+    Rig() = default;
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+    ~Rig()
+    {
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u)
+            shell(*u + " 2> /dev/null", &hung);
+    }
+
+    bool step(const std::string& line)
+    {
+        if (shell(line, &hung) == 0)
+            return true;
+        ADD_FAILURE() << "cannot set up: " << line;
+        return false;
+    }
+
+    // A loop device (losetup's options and backing), or "".
+    std::string loop(const std::string& options)
+    {
+        fs::remove("loop.txt");
+        if (!step("losetup -f --show " + options + " > loop.txt"))
+            return {};
+        std::string device = slurp("loop.txt");
+        device = device.substr(0, device.find('\n'));
+        undo.push_back("losetup -d " + device);
+        return device;
+    }
+
+    // A node for each partition of a loop disk set up with -P, made here
+    // where no udev makes them: part1, part2, ...
+    bool partitions(const std::string& disk, int count)
+    {
+        const std::string sys = "/sys/block/" + disk.substr(disk.rfind('/') + 1) + "/" +
+                                disk.substr(disk.rfind('/') + 1) + "p";
+        if (!step("[ -e " + sys + std::to_string(count) + " ] || partx -a " + disk))
+            return false;
+        for (int i = 1; i <= count; ++i) {
+            const std::string n = std::to_string(i);
+            if (!step("rm -f part" + n + " && mknod part" + n + " b $(tr : ' ' < " + sys + n +
+                      "/dev)"))
+                return false;
+        }
+        return true;
+    }
+
+    // A mount of `what` on the folder `at` (made first, with `mkfs` where
+    // given).
+    bool mount(const std::string& mkfs, const std::string& what, const std::string& at,
+               const std::string& options = "")
+    {
+        if (!step((mkfs.empty() ? "" : mkfs + " " + what + " > /dev/null && ") + "mkdir -p " + at +
+                  " && mount " + options + " " + what + " " + at))
+            return false;
+        undo.push_back("umount " + at);
+        return true;
+    }
+
+    // Undoes a step now (an undo line: "umount AT", "losetup -d DEVICE"),
+    // and not again at the end.
+    bool undoNow(const std::string& line)
+    {
+        auto u = std::find(undo.begin(), undo.end(), line);
+        if (u != undo.end())
+            undo.erase(u);
+        return step(line);
+    }
+};
+
+// Runs the tool on `input` with `output`, and checks its status and what it
+// said (a refusal is the tool's own message, never the shell's or the
+// kernel's), and the input as read back past the cache (`direct`: a file
+// system that reads no file so, such as erofs, is read as any file).
+void expectOutput(const std::string& input, const std::string& output, bool refused,
+                  const std::string& bytes, bool direct = true)
+{
+    SCOPED_TRACE(input + " " + output);
+    Outcome o = run("{ ", input + " " + output + "; }");
+    EXPECT_EQ(o.err, refused ? outputIsInput : "");
+    EXPECT_EQ(o.status, status(refused ? -1 : 0));
+    bool hung = false;
+    shell(std::string("sync; dd if=") + input + (direct ? " iflag=direct" : "") +
+              " bs=1M status=none > back.bin",
+          &hung);
+    EXPECT_TRUE(sameBytes(slurp("back.bin"), bytes)) << input << " changed";
+}
+
+// As root, with loop devices: "" where the test can run, else why not.
+std::string rootWithLoopDevices()
 {
     bool hung = false;
-    if (::geteuid() != 0 || shell("command -v losetup > /dev/null", &hung) != 0)
-        GTEST_SKIP() << "needs root and losetup";
+    if (::geteuid() != 0)
+        return "needs root";
+    if (shell("command -v losetup sfdisk partx mkfs.ext2 e2fsck dd > /dev/null", &hung) != 0)
+        return "needs losetup, sfdisk, partx, dd and e2fsprogs (tools/deps.sh)";
+    if (!fs::exists("/dev/loop-control"))
+        return "this kernel has no loop devices";
+    return {};
+}
+
+// Whether the kernel has the file system (loading its module if need be).
+bool kernelHas(const std::string& type)
+{
+    bool hung = false;
+    return shell("grep -qw " + type + " /proc/filesystems || { modprobe " + type +
+                     " 2> /dev/null && grep -qw " + type + " /proc/filesystems; }",
+                 &hung) == 0;
+}
+
+const std::string kStackInput =
+    riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
+
+TEST_F(InFolder, ALoopDeviceBackedByTheInputIsTheInput)
+{
+    if (const std::string lacking = rootWithLoopDevices(); !lacking.empty())
+        GTEST_SKIP() << lacking;
     enter("LoopDevice");
-    const std::string file =
-        riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
-    ASSERT_NO_FATAL_FAILURE(make({"in.wav", file}));
-    if (shell("losetup -f --show in.wav > loop.txt 2> /dev/null", &hung) != 0)
-        GTEST_SKIP() << "no loop device could be set up";
-    std::string device = slurp("loop.txt");
-    device = device.substr(0, device.find('\n'));
+    ASSERT_NO_FATAL_FAILURE(make({"in.wav", kStackInput}));
+    Rig rig;
+    const std::string device = rig.loop("in.wav");
+    ASSERT_FALSE(device.empty());
     Outcome r = run("{ ", "in.wav > " + device + "; }");
-    shell("losetup -d " + device, &hung);
     EXPECT_EQ(r.err, outputIsInput);
     EXPECT_EQ(r.status, status(-1));
-    EXPECT_TRUE(sameBytes(slurp("in.wav"), file)) << "in.wav changed";
+    EXPECT_TRUE(sameBytes(slurp("in.wav"), kStackInput)) << "in.wav changed";
 }
 
 // Every device and file that the input's file system is built on writes
-// under it: the partition that holds it, the whole disk of that partition,
-// a device-mapper device's member, and the image file behind a loop device.
-// Each is refused as the input, and the partition table and the file system
-// stay whole; a device or a file outside that stack takes the dump. (As
-// root, where loop devices and mounts can be had; the device-mapper row
-// where the kernel has device-mapper.)
+// under it: the partition that holds it, the whole disk of that partition
+// and the image file behind a loop device. Each is refused as the input,
+// and the partition table and the file system stay whole; a device or a
+// file outside that stack takes the dump. (As root, where loop devices and
+// mounts can be had.)
 TEST_F(InFolder, TheDevicesUnderTheInputAreTheInput)
 {
+    if (const std::string lacking = rootWithLoopDevices(); !lacking.empty())
+        GTEST_SKIP() << lacking;
     bool hung = false;
-    if (::geteuid() != 0 ||
-        shell("command -v losetup sfdisk partx mkfs.ext2 e2fsck > /dev/null", &hung) != 0)
-        GTEST_SKIP() << "needs root, losetup, sfdisk, partx and e2fsprogs";
     enter("DeviceStack");
     // A disk image with one partition at sector 63, as old tools made them,
-    // and another image that holds nothing of the input. The partition's
-    // node is made here where no udev makes it.
-    if (shell("truncate -s 8M disk.img other.img && echo 'start=63, type=83' | sfdisk -q disk.img "
-              "&& losetup -f --show -P disk.img > loop.txt && losetup -f --show other.img > "
-              "other.txt",
-              &hung) != 0) {
-        shell("for d in $(cat loop.txt other.txt); do losetup -d $d; done 2> /dev/null", &hung);
-        GTEST_SKIP() << "no loop devices could be set up";
-    }
-    std::string disk = slurp("loop.txt");
-    disk = disk.substr(0, disk.find('\n'));
-    std::string other = slurp("other.txt");
-    other = other.substr(0, other.find('\n'));
-    const std::string sys = "/sys/block/" + disk.substr(disk.rfind('/') + 1);
-    const std::string part = sys + "/" + disk.substr(disk.rfind('/') + 1) + "p1";
-    int mounted =
-        shell("{ [ -e " + part + " ] || partx -a " + disk + "; } && mknod part b $(tr : ' ' < " +
-                  part + "/dev) && mkfs.ext2 -q part && mkdir mnt && mount part mnt",
-              &hung);
-    auto detach = [&] {
-        shell("umount mnt 2> /dev/null; losetup -d " + disk + "; losetup -d " + other, &hung);
-    };
-    if (mounted != 0) {
-        detach();
-        GTEST_SKIP() << "the partition could not be made and mounted";
-    }
+    // and another image that holds nothing of the input.
+    ASSERT_EQ(shell("truncate -s 8M disk.img other.img", &hung), 0);
+    Rig rig;
+    ASSERT_TRUE(rig.step("echo 'start=63, type=83' | sfdisk -q disk.img"));
+    const std::string disk = rig.loop("-P disk.img");
+    const std::string other = rig.loop("other.img");
+    ASSERT_TRUE(rig.partitions(disk, 1));
+    ASSERT_TRUE(rig.mount("mkfs.ext2 -q", "part1", "mnt"));
     // Enough text to reach past the boot block into the file system's own.
-    const std::string file =
-        riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
+    const std::string& file = kStackInput;
     ASSERT_NO_FATAL_FAILURE(make({"mnt/x.wav", file}));
-    shell("sync", &hung);
     const std::string lines = printed(range(-32768, 32767));
     const struct {
         const char* name;
         std::string output;  // the redirection
         bool refused;
     } runs[] = {
-        {"the partition", "> part", true},
+        {"the partition", "> part1", true},
         {"the partition's whole disk", "> " + disk, true},
         {"the loop device's image, read and written", "1<> disk.img", true},
         {"the loop device's image, appended to", ">> disk.img", true},
@@ -1260,41 +1384,55 @@ TEST_F(InFolder, TheDevicesUnderTheInputAreTheInput)
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
-        Outcome o = run("{ ", "mnt/x.wav " + r.output + "; }");
-        EXPECT_EQ(o.err, r.refused ? outputIsInput : "");
-        EXPECT_EQ(o.status, status(r.refused ? -1 : 0));
+        expectOutput("mnt/x.wav", r.output, r.refused, file);
     }
     EXPECT_TRUE(sameBytes(slurp("mnt/out.txt"), lines));
-    EXPECT_TRUE(sameBytes(slurp("mnt/x.wav"), file)) << "x.wav changed";
     EXPECT_EQ(shell("partx --show " + disk + " > /dev/null 2>&1", &hung), 0)
         << "the partition table is gone";
-    int unmounted = shell("umount mnt", &hung);
-    EXPECT_EQ(unmounted, 0);
-    EXPECT_EQ(shell("e2fsck -fn part > /dev/null 2>&1", &hung), 0) << "the file system is damaged";
-    detach();
+    ASSERT_TRUE(rig.undoNow("umount mnt"));
+    EXPECT_EQ(shell("e2fsck -fn part1 > /dev/null 2>&1", &hung), 0) << "the file system is damaged";
+}
 
-    // A device-mapper device over a loop device, the input on it: the loop
-    // device is its member.
-    if (shell("dmsetup version > /dev/null 2>&1 && [ -e /dev/mapper/control ]", &hung) != 0)
-        return;  // this kernel has no device-mapper
-    const std::string name = "pelkorn-" + std::to_string(::getpid());
-    if (shell("losetup -f --show other.img > other.txt && echo \"0 $(blockdev --getsz $(cat "
-              "other.txt)) linear $(cat other.txt) 0\" | dmsetup create " +
-                  name + " && mkfs.ext2 -q /dev/mapper/" + name + " && mount /dev/mapper/" + name +
-                  " mnt",
-              &hung) != 0) {
-        shell("dmsetup remove " + name + "; losetup -d $(cat other.txt)", &hung);
-        GTEST_SKIP() << "the device-mapper device could not be made and mounted";
+// Logical volumes as device-mapper lays them out: linear ranges of one
+// physical volume (a loop device). The input on the first; the second, apart
+// from it, is written; one across it and the physical volume are refused,
+// and the first volume's file system stays whole. (As root, where the kernel
+// has device-mapper.)
+TEST_F(InFolder, LogicalVolumesApartAreWritten)
+{
+    if (const std::string lacking = rootWithLoopDevices(); !lacking.empty())
+        GTEST_SKIP() << lacking;
+    bool hung = false;
+    if (shell("command -v dmsetup > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs dmsetup (tools/deps.sh)";
+    if (shell("dmsetup version > /dev/null 2>&1", &hung) != 0)
+        GTEST_SKIP() << "this kernel has no device-mapper";
+    enter("LogicalVolumes");
+    ASSERT_EQ(shell("truncate -s 64M pv.img", &hung), 0);
+    Rig rig;
+    const std::string pv = rig.loop("pv.img");
+    const std::string group = "pelkorn-" + std::to_string(::getpid());
+    // Three volumes of 16 MiB: at 1 MiB, at 17 MiB, and one across both.
+    const struct {
+        std::string name;
+        int start;  // in sectors of the physical volume
+    } volumes[] = {
+        {group + "-home", 2048}, {group + "-scratch", 34816}, {group + "-across", 18432}};
+    for (const auto& v : volumes) {
+        ASSERT_TRUE(rig.step("echo '0 32768 linear " + pv + " " + std::to_string(v.start) +
+                             "' | dmsetup create " + v.name));
+        rig.undo.push_back("dmsetup remove " + v.name);
     }
-    ASSERT_NO_FATAL_FAILURE(make({"mnt/x.wav", file}));
-    shell("sync", &hung);
-    Outcome o = run("{ ", "mnt/x.wav > $(cat other.txt); }");
-    EXPECT_EQ(o.err, outputIsInput);
-    EXPECT_EQ(o.status, status(-1));
-    shell("umount mnt", &hung);
-    EXPECT_EQ(shell("e2fsck -fn /dev/mapper/" + name + " > /dev/null 2>&1", &hung), 0)
+    const std::string home = "/dev/mapper/" + volumes[0].name;
+    ASSERT_TRUE(rig.mount("mkfs.ext2 -q", home, "mh"));
+    ASSERT_NO_FATAL_FAILURE(make({"mh/x.wav", kStackInput}));
+    expectOutput("mh/x.wav", "> /dev/mapper/" + volumes[1].name, false, kStackInput);
+    expectOutput("mh/x.wav", "> /dev/mapper/" + volumes[2].name, true, kStackInput);
+    expectOutput("mh/x.wav", "> " + pv, true, kStackInput);
+    expectOutput("mh/x.wav", "1<> pv.img", true, kStackInput);
+    ASSERT_TRUE(rig.undoNow("umount mh"));
+    EXPECT_EQ(shell("e2fsck -fn " + home + " > /dev/null 2>&1", &hung), 0)
         << "the file system is damaged";
-    shell("dmsetup remove " + name + "; losetup -d $(cat other.txt)", &hung);
 }
 
 // Each side resolved to what it writes, as root with loop devices: a loop
@@ -1306,110 +1444,220 @@ TEST_F(InFolder, TheDevicesUnderTheInputAreTheInput)
 TEST_F(InFolder, TheInputsStackIsComparedWithWhatTheOutputWrites)
 {
     bool hung = false;
-    if (::geteuid() != 0 ||
-        shell("command -v losetup sfdisk partx mkfs.ext2 e2fsck dd > /dev/null", &hung) != 0)
-        GTEST_SKIP() << "needs root, losetup, sfdisk, partx, dd and e2fsprogs";
+    if (const std::string lacking = rootWithLoopDevices(); !lacking.empty())
+        GTEST_SKIP() << lacking;
     enter("StackBothSides");
-    std::vector<std::string> undo;  // what frees the devices, last first
-    // A loop device over `backing` (losetup's options before it), or "".
-    auto loop = [&](const std::string& options) {
-        fs::remove("loop.txt");
-        if (shell("losetup -f --show " + options + " > loop.txt", &hung) != 0)
-            return std::string();
-        std::string device = slurp("loop.txt");
-        device = device.substr(0, device.find('\n'));
-        undo.push_back("losetup -d " + device);
-        return device;
-    };
-    // A file system made on `device` and mounted on the folder `at`.
-    auto mounted = [&](const std::string& device, const std::string& at) {
-        if (shell("mkfs.ext2 -q -F " + device + " && mkdir -p " + at + " && mount " + device + " " +
-                      at,
-                  &hung) != 0)
-            return false;
-        undo.push_back("umount " + at);
-        return true;
-    };
-    auto cleanUp = [&] {
-        for (auto u = undo.rbegin(); u != undo.rend(); ++u)
-            shell(*u, &hung);
-        undo.clear();
-    };
-    const std::string file =
-        riff(chunk("fmt ", fmtBody(16)) + chunk("data", samples16(range(-32768, 32767))));
-    // Runs the tool on `input` with `output`, and checks the status, and
-    // the input as read back past the cache.
-    auto expect = [&](const char* name, const std::string& input, const std::string& output,
-                      bool refused) {
-        SCOPED_TRACE(name);
-        Outcome o = run("{ ", input + " " + output + "; }");
-        EXPECT_EQ(o.err, refused ? outputIsInput : "");
-        EXPECT_EQ(o.status, status(refused ? -1 : 0));
-        shell("sync; dd if=" + input + " iflag=direct bs=1M status=none > back.bin", &hung);
-        EXPECT_TRUE(sameBytes(slurp("back.bin"), file)) << input << " changed";
-    };
-    if (shell("truncate -s 16M a.img && truncate -s 64M slices.img", &hung) != 0) {
-        GTEST_SKIP() << "no room for the images";
-    }
+    const std::string& file = kStackInput;
+    ASSERT_EQ(shell("truncate -s 16M a.img deleted.img parts.img && truncate -s 64M slices.img "
+                    "&& truncate -s 32M outer.img && ln deleted.img link.img",
+                    &hung),
+              0);
+    Rig rig;
+    const std::string ext2 = "mkfs.ext2 -q -F";
     // A loop device on a loop device, holding the input; and a third over
     // the second.
-    const std::string a = loop("a.img");
-    const std::string onA = a.empty() ? "" : loop(a);
-    if (onA.empty() || !mounted(onA, "m1")) {
-        cleanUp();
-        GTEST_SKIP() << "no loop devices could be set up and mounted";
-    }
-    make({"m1/x.wav", file});  // no ASSERT: the devices are still to be freed
-    const std::string overOnA = loop(onA);
-    expect("a loop device under the input's", "m1/x.wav", "> " + a, true);
-    expect("a loop device over the input's", "m1/x.wav", "> " + overOnA, true);
+    const std::string a = rig.loop("a.img");
+    const std::string onA = rig.loop(a);
+    ASSERT_TRUE(rig.mount(ext2, onA, "m1"));
+    ASSERT_NO_FATAL_FAILURE(make({"m1/x.wav", file}));
+    const std::string overOnA = rig.loop(onA);
+    expectOutput("m1/x.wav", "> " + a, true, file);
+    expectOutput("m1/x.wav", "> " + overOnA, true, file);
     // A deleted backing file, and a hard link to it as the output.
-    shell("truncate -s 8M deleted.img && ln deleted.img link.img", &hung);
-    const std::string deleted = loop("deleted.img");
+    const std::string deleted = rig.loop("deleted.img");
     fs::remove("deleted.img");
-    if (mounted(deleted, "m2")) {
-        make({"m2/x.wav", file});  // no ASSERT: the devices are still to be freed
-        expect("a hard link to the deleted image", "m2/x.wav", "1<> link.img", true);
-    }
+    ASSERT_TRUE(rig.mount(ext2, deleted, "m2"));
+    ASSERT_NO_FATAL_FAILURE(make({"m2/x.wav", file}));
+    expectOutput("m2/x.wav", "1<> link.img", true, file);
     // Slices of one image: the input in the first 32 MiB.
-    const std::string first = loop("--sizelimit 32M slices.img");
-    const std::string after = loop("-o 32M slices.img");
-    const std::string across = loop("-o 16M --sizelimit 32M slices.img");
-    if (mounted(first, "m3")) {
-        make({"m3/x.wav", file});  // no ASSERT: the devices are still to be freed
-        expect("a slice after the input's", "m3/x.wav", "> " + after, false);
-        expect("a slice across the input's", "m3/x.wav", "> " + across, true);
-    }
+    const std::string first = rig.loop("--sizelimit 32M slices.img");
+    const std::string after = rig.loop("-o 32M slices.img");
+    const std::string across = rig.loop("-o 16M --sizelimit 32M slices.img");
+    ASSERT_TRUE(rig.mount(ext2, first, "m3"));
+    ASSERT_NO_FATAL_FAILURE(make({"m3/x.wav", file}));
+    expectOutput("m3/x.wav", "> " + after, false, file);
+    expectOutput("m3/x.wav", "> " + across, true, file);
     // Two partitions of a loop device's image, the input on the first.
-    shell("truncate -s 16M parts.img && printf 'start=2048, size=8192\nstart=10240\n' | "
-          "sfdisk -q parts.img",
-          &hung);
-    const std::string parts = loop("-P parts.img");
-    const std::string sys = "/sys/block/" + parts.substr(parts.rfind('/') + 1);
-    const std::string p = sys + "/" + parts.substr(parts.rfind('/') + 1) + "p";
-    if (shell("{ [ -e " + p + "2 ] || partx -a " + parts + "; } && mknod part1 b $(tr : ' ' < " +
-                  p + "1/dev) && mknod part2 b $(tr : ' ' < " + p + "2/dev)",
-              &hung) == 0 &&
-        mounted("part1", "m4")) {
-        make({"m4/x.wav", file});  // no ASSERT: the devices are still to be freed
-        expect("another partition", "m4/x.wav", "> part2", false);
-        expect("the whole loop disk", "m4/x.wav", "> " + parts, true);
-    }
+    ASSERT_TRUE(rig.step("printf 'start=2048, size=8192\nstart=10240\n' | sfdisk -q parts.img"));
+    const std::string parts = rig.loop("-P parts.img");
+    ASSERT_TRUE(rig.partitions(parts, 2));
+    ASSERT_TRUE(rig.mount(ext2, "part1", "m4"));
+    ASSERT_NO_FATAL_FAILURE(make({"m4/x.wav", file}));
+    expectOutput("m4/x.wav", "> part2", false, file);
+    expectOutput("m4/x.wav", "> " + parts, true, file);
     // Two levels: a file system on loop device B, whose image lies in the
     // file system on loop device A. A is refused, and its file system stays
     // whole.
-    shell("truncate -s 32M outer.img", &hung);
-    const std::string outer = loop("outer.img");
-    if (mounted(outer, "m5") && shell("truncate -s 8M m5/inner.img", &hung) == 0) {
-        const std::string inner = loop("m5/inner.img");
-        if (mounted(inner, "m6")) {
-            make({"m6/x.wav", file});  // no ASSERT: the devices are still to be freed
-            expect("the loop device under the image's file system", "m6/x.wav", "> " + outer, true);
-        }
-    }
-    cleanUp();
+    const std::string outer = rig.loop("outer.img");
+    ASSERT_TRUE(rig.mount(ext2, outer, "m5"));
+    ASSERT_TRUE(rig.step("truncate -s 8M m5/inner.img"));
+    const std::string inner = rig.loop("m5/inner.img");
+    ASSERT_TRUE(rig.mount(ext2, inner, "m6"));
+    ASSERT_NO_FATAL_FAILURE(make({"m6/x.wav", file}));
+    expectOutput("m6/x.wav", "> " + outer, true, file);
+    ASSERT_TRUE(rig.undoNow("umount m6"));
+    ASSERT_TRUE(rig.undoNow("losetup -d " + inner));
+    ASSERT_TRUE(rig.undoNow("umount m5"));
     EXPECT_EQ(shell("e2fsck -fn outer.img > /dev/null 2>&1", &hung), 0)
         << "the outer file system is damaged";
+}
+
+// A btrfs lies on every device of the file system, in any subvolume: the
+// image of its loop device (the input at the top and in a nested
+// subvolume), the whole disk of the partition it is made on, the second
+// image of one over two devices. Each image passes btrfs check after. A file
+// beside the input, another partition of the disk, the null device, a pipe
+// and a file on tmpfs are written. (As root, where the kernel has btrfs.)
+TEST_F(InFolder, ABtrfsLiesOnAllItsDevices)
+{
+    bool hung = false;
+    if (const std::string lacking = rootWithLoopDevices(); !lacking.empty())
+        GTEST_SKIP() << lacking;
+    if (shell("command -v mkfs.btrfs btrfs > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs btrfs-progs (tools/deps.sh)";
+    if (!kernelHas("btrfs"))
+        GTEST_SKIP() << "this kernel has no btrfs";
+    enter("Btrfs");
+    const std::string& file = kStackInput;
+    const std::string lines = printed(range(-32768, 32767));
+    const std::string btrfs = "mkfs.btrfs -q -f";
+    ASSERT_EQ(
+        shell("truncate -s 128M b.img first.img second.img && truncate -s 192M disk.img", &hung),
+        0);
+    {
+        Rig rig;
+        const std::string b = rig.loop("b.img");
+        ASSERT_TRUE(rig.mount(btrfs, b, "mb"));
+        ASSERT_TRUE(rig.step("btrfs -q subvolume create mb/sub > /dev/null && btrfs -q "
+                             "subvolume create mb/sub/nested > /dev/null"));
+        ASSERT_NO_FATAL_FAILURE(make({"mb/in.wav", file}));
+        ASSERT_NO_FATAL_FAILURE(make({"mb/sub/nested/in.wav", file}));
+        for (const char* input : {"mb/in.wav", "mb/sub/nested/in.wav"}) {
+            expectOutput(input, "1<> b.img", true, file);
+            expectOutput(input, ">> b.img", true, file);
+            expectOutput(input, "> mb/sub/beside.txt", false, file);
+            EXPECT_TRUE(sameBytes(slurp("mb/sub/beside.txt"), lines));
+            expectOutput(input, "> /dev/null", false, file);
+            expectOutput(input, "| cat > piped.txt", false, file);
+            EXPECT_TRUE(sameBytes(slurp("piped.txt"), lines));
+            if (fs::exists("/dev/shm"))
+                expectOutput(input, "> /dev/shm/pelkorn-" + std::to_string(::getpid()) + ".txt",
+                             false, file);
+        }
+        fs::remove("/dev/shm/pelkorn-" + std::to_string(::getpid()) + ".txt");
+        ASSERT_TRUE(rig.undoNow("umount mb"));
+    }
+    EXPECT_EQ(shell("btrfs check --readonly b.img > /dev/null 2>&1", &hung), 0)
+        << "b.img's file system is damaged";
+    {
+        // btrfs on the second partition of a disk.
+        Rig rig;
+        ASSERT_TRUE(rig.step("printf 'start=2048, size=32768\nstart=34816\n' | sfdisk -q "
+                             "disk.img"));
+        const std::string disk = rig.loop("-P disk.img");
+        ASSERT_TRUE(rig.partitions(disk, 2));
+        ASSERT_TRUE(rig.mount(btrfs, "part2", "md"));
+        ASSERT_NO_FATAL_FAILURE(make({"md/in.wav", file}));
+        expectOutput("md/in.wav", "1<> " + disk, true, file);
+        expectOutput("md/in.wav", "1<> disk.img", true, file);
+        expectOutput("md/in.wav", "> part1", false, file);
+        ASSERT_TRUE(rig.undoNow("umount md"));
+        EXPECT_EQ(shell("partx --show " + disk + " > /dev/null 2>&1", &hung), 0)
+            << "the partition table is gone";
+        EXPECT_EQ(shell("btrfs check --readonly part2 > /dev/null 2>&1", &hung), 0)
+            << "the partition's file system is damaged";
+    }
+    {
+        // btrfs over two devices, data and metadata on both.
+        Rig rig;
+        const std::string first = rig.loop("first.img");
+        const std::string second = rig.loop("second.img");
+        ASSERT_TRUE(
+            rig.step(btrfs + " -d raid1 -m raid1 " + first + " " + second + " > /dev/null"));
+        ASSERT_TRUE(rig.mount("", first, "mr", "-o device=" + second));
+        ASSERT_NO_FATAL_FAILURE(make({"mr/in.wav", file}));
+        expectOutput("mr/in.wav", "1<> second.img", true, file);
+        expectOutput("mr/in.wav", "1<> first.img", true, file);
+        ASSERT_TRUE(rig.undoNow("umount mr"));
+    }
+    EXPECT_EQ(shell("btrfs check --readonly first.img > /dev/null 2>&1", &hung), 0)
+        << "the two-device file system is damaged";
+}
+
+// A file system mounted straight from an image file, with no loop device
+// (erofs), lies on that file: the image is refused as the output, and stays
+// as it was. (As root, where the kernel mounts erofs from a file.)
+TEST_F(InFolder, AnImageMountedStraightIsTheInput)
+{
+    bool hung = false;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    if (shell("command -v mkfs.erofs > /dev/null", &hung) != 0)
+        GTEST_SKIP() << "needs erofs-utils (tools/deps.sh)";
+    if (!kernelHas("erofs"))
+        GTEST_SKIP() << "this kernel has no erofs";
+    enter("ImageMountedStraight");
+    fs::create_directory("tree");
+    ASSERT_NO_FATAL_FAILURE(make({"tree/in.wav", kStackInput}));
+    ASSERT_EQ(shell("mkfs.erofs --quiet e.erofs tree && cp e.erofs copy.erofs && mkdir me", &hung),
+              0);
+    const std::string image = fs::absolute("e.erofs").string();
+    const std::string at = fs::absolute("me").string();
+    Rig rig;
+    if (::mount(image.c_str(), at.c_str(), "erofs", MS_RDONLY, nullptr) != 0) {
+        if (errno == ENOTBLK)
+            GTEST_SKIP() << "this kernel mounts no erofs from a file";
+        FAIL() << "cannot mount e.erofs: " << std::strerror(errno);
+    }
+    rig.undo.push_back("umount me");
+    expectOutput("me/in.wav", "1<> e.erofs", true, kStackInput, false);
+    expectOutput("me/in.wav", ">> e.erofs", true, kStackInput, false);
+    expectOutput("me/in.wav", "> out.txt", false, kStackInput, false);
+    ASSERT_TRUE(rig.undoNow("umount me"));
+    EXPECT_TRUE(sameBytes(slurp("e.erofs"), slurp("copy.erofs"))) << "the image changed";
+}
+
+// A loop device over a partition's node, the node deleted since: the loop
+// device is over the partition all the same, so the partition and its disk
+// are refused, and the other partition written. Without sysfs (a mount
+// namespace with nothing in /sys/dev/block), what the input lies on cannot
+// be told: no block device is written, a file is.
+TEST_F(InFolder, ADeletedNodeAndAMissingSysfsRefuseTheDisk)
+{
+    bool hung = false;
+    if (const std::string lacking = rootWithLoopDevices(); !lacking.empty())
+        GTEST_SKIP() << lacking;
+    enter("DeletedNode");
+    const std::string& file = kStackInput;
+    ASSERT_EQ(shell("truncate -s 128M disk.img", &hung), 0);
+    Rig rig;
+    ASSERT_TRUE(rig.step("printf 'start=2048, size=32768\nstart=34816\n' | sfdisk -q disk.img"));
+    const std::string disk = rig.loop("-P disk.img");
+    ASSERT_TRUE(rig.partitions(disk, 2));
+    ASSERT_TRUE(rig.step("cp -a part2 node"));
+    const std::string onNode = rig.loop("-o 1M --sizelimit 64M node");
+    fs::remove("node");
+    ASSERT_TRUE(rig.mount("mkfs.ext2 -q -F", onNode, "mn"));
+    ASSERT_NO_FATAL_FAILURE(make({"mn/in.wav", file}));
+    expectOutput("mn/in.wav", "1<> part2", true, file);
+    expectOutput("mn/in.wav", "1<> " + disk, true, file);
+    expectOutput("mn/in.wav", "> part1", false, file);
+    // The input on the first partition, /sys/dev/block hidden.
+    ASSERT_TRUE(rig.mount("mkfs.ext2 -q -F", "part1", "m1"));
+    ASSERT_NO_FATAL_FAILURE(make({"m1/in.wav", file}));
+    if (!emulator().empty() || shell("unshare -m true 2> /dev/null", &hung) != 0)
+        GTEST_SKIP() << "a mount namespace is needed (and no emulator, which reads /sys)";
+    for (const std::string& output :
+         std::vector<std::string>{"1<> " + disk, "> part2", "> out.txt"}) {
+        SCOPED_TRACE(output);
+        const bool refused = output != "> out.txt";
+        Outcome o = run("unshare -m sh -c 'mount -t tmpfs none /sys/dev/block && ",
+                        "m1/in.wav " + output + "'");
+        EXPECT_EQ(o.err, refused ? outputIsInput : "");
+        EXPECT_EQ(o.status, status(refused ? -1 : 0));
+        shell("sync; dd if=m1/in.wav iflag=direct bs=1M status=none > back.bin", &hung);
+        EXPECT_TRUE(sameBytes(slurp("back.bin"), file)) << "m1/in.wav changed";
+    }
 }
 
 // A /proc that a mount hides or replaces (a container, a mount namespace)

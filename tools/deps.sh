@@ -12,7 +12,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ libgtest-dev   # the build and the tests
   strace                               # the tests' injected faults
-  fdisk e2fsprogs                      # the input's device stack, as root
+  fdisk e2fsprogs btrfs-progs          # the input's device stack, as root:
+  erofs-utils dmsetup                  #   partitions, btrfs, images, volumes
   tmux                                 # the terminal's screen, as a person sees it
   groff-base man-db                    # the manual's check and text, and man
   dpkg-dev file lintian git            # the package checks

@@ -47,28 +47,40 @@ sub compound {
 # 読み飛ばす, 進み具合).
 my $particle = qr/[をがにでとはもへのや]/;
 
-# Whether a line of Japanese may break between the visible characters a and
-# b, where c comes after b (undef at the end): only beside a wide character,
-# never before closing punctuation or small kana, never after opening
-# punctuation, and never where b would start a line alone before its closing
-# punctuation (a line that begins 「す。」). Small kana may end a line.
+# The characters either side of a point between the text left and the text
+# right: the one before a, a, b, and c after b (undef where there is none).
+sub around {
+    my ($left, $right) = @_;
+    my @l = split //, $left;
+    my @r = split //, $right;
+    return (@l > 1 ? $l[-2] : undef, $l[-1], $r[0], $r[1]);
+}
+
+# Whether a line of Japanese may break between the text left and the text
+# right (only their ends matter), a and b the characters either side and c
+# the one after b: only beside a wide character, never before closing
+# punctuation or small kana, never after opening punctuation, and never where
+# b would start a line alone before its closing punctuation (a line that
+# begins 「す。」). Small kana may end a line.
 sub breakable {
-    my ($a, $b, $c) = @_;
+    my (undef, $a, $b, $c) = around(@_);
+    return 0 unless defined $a && defined $b;
     return 0 unless wide($a) || wide($b);
     return 0 if $b =~ $closing || $b =~ $small || $a =~ $noEnd;
     return 0 if defined $c && wide($b) && $c =~ $closing;
     return 1;
 }
 
-# Whether a break between a and b falls between two phrases, where a reader
-# of plain text expects it: after punctuation, or where kana of one phrase
-# give way to the next word (を|開く, が|入力). Never before hiragana that
-# follow a word (a particle or a verb's ending: ファイル|を, 開|く), so that
-# no line starts with one, nor inside a compound word, where the character
-# before a is a kanji and a is no particle.
+# Whether a break between the text left and the text right falls between two
+# phrases, where a reader of plain text expects it: after punctuation, or
+# where kana of one phrase give way to the next word (を|開く, が|入力). Never
+# before hiragana that follow a word (a particle or a verb's ending:
+# ファイル|を, 開|く), so that no line starts with one, nor inside a compound
+# word, where the character before a is a kanji and a is no particle.
 sub phraseBreak {
-    my ($a, $b, $c, $before) = @_;
-    return 0 unless breakable($a, $b, $c);
+    my ($left, $right) = @_;
+    my ($before, $a, $b) = around($left, $right);
+    return 0 unless breakable($left, $right);
     return 1 if $a =~ $closing;
     return 0 if defined $before && kanji($before) && kanji($b) && $a !~ $particle;
     return hiragana($a) && !hiragana($b);

@@ -77,18 +77,13 @@ my $stretch = 60;
 sub withBreaks {
     my ($line, $following) = @_;
     my @u = units($line);
-    # The visible character after each unit's own, to the line's end and
-    # then the next line's first.
-    my @after;
-    my $seen = $following;
-    for my $k (reverse 0 .. $#u) {
-        $after[$k] = $seen;
-        $seen = $u[$k][2] if $u[$k][1] eq 'char';
-    }
+    # The text as the rules see it: each unit's visible character, or a
+    # space; the next line's text follows the line's end.
+    my @seen = map { $_->[1] =~ /^(?:char|space)$/ ? $_->[2] : '' } @u;
     # Pieces of text with what may come before each: 'phrase', 'space' (a
     # break of groff's own), 'legal', or '' for nothing.
     my @pieces = (['', '', 0]);
-    my ($bold, $last, $before, $lastBold) = (0, undef, undef, 0);
+    my ($bold, $last, $lastBold) = (0, undef, 0);
     for my $k (0 .. $#u) {
         my ($text, $kind, $char) = @{$u[$k]};
         if ($kind eq 'font') {
@@ -98,20 +93,21 @@ sub withBreaks {
             if ($text eq ' ') {
                 $pieces[-1][0] .= $text;
                 push @pieces, ['', 'space', 0];
-                ($last, $before) = (undef, undef);
+                $last = undef;
                 next;
             }
-            ($last, $before) = (undef, undef);
+            $last = undef;
         } elsif ($kind eq 'char') {
             # Inside bold text no break; at its edges, as anywhere else.
-            if (defined $last && !($bold && $lastBold) && breakable($last, $char, $after[$k])) {
-                my $point = phraseBreak($last, $char, $after[$k], $before) ? 'phrase'
+            my ($left, $right) = (join('', @seen[0 .. $k - 1]), join('', @seen[$k .. $#u]) . $following);
+            if (defined $last && !($bold && $lastBold) && breakable($left, $right)) {
+                my $point = phraseBreak($left, $right) ? 'phrase'
                           : katakana($last) && katakana($char)         ? ''
                           :                                               'legal';
                 push @pieces, ['', $point, 0] if $point ne '';
             }
             $pieces[-1][2] += wide($char) ? 2 : 1;
-            ($before, $last, $lastBold) = ($last, $char, $bold);
+            ($last, $lastBold) = ($char, $bold);
         }
         $pieces[-1][0] .= $text;
     }
@@ -142,6 +138,9 @@ sub joined {
     return compound($word =~ s/$font//gr, $next =~ s/$font//gr) ? "$word\\~" : "$word ";
 }
 
+# A line's text as the break rules see it: its visible characters and its
+# spaces.
+sub visible { join '', map { $_->[1] =~ /^(?:char|space)$/ ? $_->[2] : '' } units(shift) }
 sub firstChar { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[0][2] : undef }
 sub lastChar  { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[-1][2] : undef }
 
@@ -173,12 +172,11 @@ for my $i (0 .. $#lines) {
     # Join with the next line where either side is Japanese.
     my $next = $lines[$i + 1];
     my $joins = !$wasTag && defined $next && $next ne '' && $next !~ /^[.']/;
-    my $set = withBreaks($line, $joins ? firstChar($next) : undef);
+    my $set = withBreaks($line, $joins ? visible($next) =~ s/^ +//r : '');
     if (!$wasTag && defined $next && $next ne '' && $next !~ /^[.']/ && $set !~ /\\c$/) {
         my ($a, $b) = (lastChar($line), firstChar($next));
         if (defined $a && defined $b && (wide($a) || wide($b))) {
-            my @rest = grep { $_->[1] eq 'char' } units($next);
-            $set .= '\\:' if phraseBreak($a, $b, @rest > 1 ? $rest[1][2] : undef);
+            $set .= '\\:' if phraseBreak(visible($line) =~ s/ +$//r, visible($next) =~ s/^ +//r);
             $set .= '\\c';
         }
     }

@@ -59,8 +59,8 @@ sub wrapped {
                     && !($number && (wide($next) || unitAfterNumber($nextWord)))
                     && !($unit && wide($next)) && !compound($word, $nextWord);
                 $any = $k;
-            } elsif ($b ne ' ' && $a ne ' ' && breakable($a, $b, $c[$k + 1])) {
-                $phrase = $k if phraseBreak($a, $b, $c[$k + 1], $k > 1 ? $c[$k - 2] : undef);
+            } elsif ($b ne ' ' && $a ne ' ' && breakable(substr($line, 0, $k), substr($line, $k))) {
+                $phrase = $k if phraseBreak(substr($line, 0, $k), substr($line, $k));
                 $any = $k;
             }
         }

@@ -15,17 +15,19 @@ use open qw(:std :encoding(UTF-8));
 
 my $folder = tempdir(CLEANUP => 1);
 
-# The lines that wrap-ja.pl makes of one paragraph.
+# The lines that wrap-ja.pl makes of each paragraph, in one run.
 sub wrapped {
-    my ($text) = @_;
+    my @texts = @_;
     open(my $out, '>', "$folder/in.md") or die "$folder/in.md: $!\n";
-    print $out "$text\n";
+    print $out map { "$_\n\n" } @texts;
     close $out;
     system($^X, "$FindBin::Bin/../tools/wrap-ja.pl", "$folder/in.md", "$folder/out.txt") == 0
         or die "wrap-ja.pl failed\n";
     open(my $in, '<', "$folder/out.txt") or die "$folder/out.txt: $!\n";
-    my @lines = map { s/\n\z//r } <$in>;
-    return @lines;
+    local $/;
+    my @paragraphs = map { s/\n\z//r } split /\n\n/, <$in>;
+    die "wrap-ja.pl made ", scalar @paragraphs, " paragraphs of ", scalar @texts, "\n" unless @paragraphs == @texts;
+    return @paragraphs;
 }
 
 my @rows = (
@@ -41,12 +43,8 @@ my @rows = (
 my $failures = 0;
 for my $row (@rows) {
     my ($name, $text, $break, $must) = @$row;
-    my $seen = 0;
-    for my $pad (0 .. 40) {
-        my $joined = join "\n", wrapped(('あ' x $pad) . $text);
-        $seen ||= $joined =~ $break;
-    }
-    next if $seen == $must;
+    my $seen = grep { $_ =~ $break } wrapped(map { ('あ' x $_) . $text } 0 .. 40);
+    next if !!$seen == !!$must;
     print "$name: ", ($must ? 'never breaks there' : 'breaks there'), "\n";
     ++$failures;
 }

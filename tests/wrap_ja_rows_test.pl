@@ -1,11 +1,13 @@
 #!/usr/bin/perl
 # SPDX-License-Identifier: MIT
-# wrap_ja_rows_test.pl: tools/wrap-ja.pl on lines made to put each of its
-# rules at the margin: the text after padding of every length, so that the
+# wrap_ja_rows_test.pl [GROFF]: tools/wrap-ja.pl on lines made to put each of
+# its rules at the margin: the text after padding of every length, so that the
 # place in question falls at the end of a line for one of them. A break comes
 # right before a command in backticks; none comes inside a compound word,
 # between a number and its unit or a unit and the word after it, or at a
-# space inside 「」.
+# space inside 「」. With GROFF, the rules that the manual shares are checked
+# on the manual too, as man-ja-breaks.pl marks its breaks and groff sets them
+# on a terminal of 72 columns.
 use strict;
 use warnings;
 use utf8;
@@ -30,23 +32,52 @@ sub wrapped {
     return @paragraphs;
 }
 
+# The lines that groff sets of each paragraph of a manual page made of them,
+# its break points added by man-ja-breaks.pl.
+sub set {
+    my ($groff, @texts) = @_;
+    open(my $out, '>', "$folder/page.in") or die "$folder/page.in: $!\n";
+    print $out ".TH ROWS 1\n.SH 説明\n", map { ".PP\n$_\n" } @texts;
+    close $out;
+    system($^X, "$FindBin::Bin/../tools/man-ja-breaks.pl", "$folder/page.in", "$folder/page.1") == 0
+        or die "man-ja-breaks.pl failed\n";
+    local $ENV{LC_ALL} = 'C.UTF-8';
+    open(my $in, '-|', $groff, qw(-k -Wbreak -man -Tutf8 -rLL=70n -rcR=1 -P-cbou), "$folder/page.1")
+        or die "$groff: $!\n";
+    my $page = do { local $/; <$in> };
+    close $in or die "$groff failed\n";
+    # The paragraphs' lines, indented by 7, apart from the page's header,
+    # heading and footer, and a blank line between two paragraphs.
+    my $text = join "\n", map { /^ {7}(\S.*)/ ? $1 : /^\s*$/ ? '' : () } split /\n/, $page;
+    my @paragraphs = split /\n\n+/, $text =~ s/^\n+|\n+$//gr;
+    die "groff set ", scalar @paragraphs, " paragraphs of ", scalar @texts, "\n" unless @paragraphs == @texts;
+    return @paragraphs;
+}
+
 my @rows = (
-    # [name, text, a line break that must come for some padding, or one that never may]
-    ['a break before a command', '、`pelkorn in.wav` を実行します。', qr/、\n`pelkorn/, 1],
+    # [name, text, a line break that must come for some padding, or one that
+    #  never may, and whether the rule is the Notepad wrapper's alone]
+    ['a break before a command', '、`pelkorn in.wav` を実行します。', qr/、\n`pelkorn/, 1, 'notepad'],
     ['a compound verb', '書き出さずに終わります。', qr/書き\n出/, 0],
     ['a compound noun', '読み飛ばします。', qr/読み\n飛/, 0],
     ['a number and its unit', 'では 2 GiB 弱です。', qr/2\nGiB/, 0],
     ['a unit and the word after it', 'では 2 GiB 弱です。', qr/GiB\n弱/, 0],
     ['a counter', 'ちょうど 12 行です。', qr/12\n行/, 0],
-    ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0],
+    ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0, 'notepad'],
 );
+my ($groff) = @ARGV;
 my $failures = 0;
 for my $row (@rows) {
-    my ($name, $text, $break, $must) = @$row;
-    my $seen = grep { $_ =~ $break } wrapped(map { ('あ' x $_) . $text } 0 .. 40);
-    next if !!$seen == !!$must;
-    print "$name: ", ($must ? 'never breaks there' : 'breaks there'), "\n";
-    ++$failures;
+    my ($name, $text, $break, $must, $notepad) = @$row;
+    my @texts = map { ('あ' x $_) . $text } 0 .. 40;
+    my @tools = (['the Notepad text', sub { wrapped(@texts) }]);
+    push @tools, ['the manual', sub { set($groff, @texts) }] if defined $groff && !$notepad;
+    for my $tool (@tools) {
+        my $seen = grep { $_ =~ $break } $tool->[1]();
+        next if !!$seen == !!$must;
+        print "$name ($tool->[0]): ", ($must ? 'never breaks there' : 'breaks there'), "\n";
+        ++$failures;
+    }
 }
 print $failures ? "$failures failures\n" : "ok\n";
 exit($failures ? 1 : 0);

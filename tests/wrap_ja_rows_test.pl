@@ -4,8 +4,8 @@
 # its rules at the margin: the text after padding of every length, so that the
 # place in question falls at the end of a line for one of them. A break comes
 # right before a command in backticks; none comes inside a compound word,
-# between a number and its unit or a unit and the word after it, or at a
-# space inside 「」. With GROFF, the rules that the manual shares are checked
+# between a number and its unit or a unit and the word after it (2 GiB 弱,
+# 16 ビット PCM), or at a space inside 「」. With GROFF, the rules that the manual shares are checked
 # on the manual too, as man-ja-breaks.pl marks its breaks and groff sets them
 # on a terminal of 72 columns.
 use strict;
@@ -63,6 +63,7 @@ my @rows = (
     ['a number and its unit', 'では 2 GiB 弱です。', qr/2\nGiB/, 0],
     ['a unit and the word after it', 'では 2 GiB 弱です。', qr/GiB\n弱/, 0],
     ['a counter', 'ちょうど 12 行です。', qr/12\n行/, 0],
+    ['a unit and the Latin word after it', '形式の 16 ビット PCM だけです。', qr/ビット\nPCM/, 0],
     ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0, 'notepad'],
 );
 my ($groff) = @ARGV;

@@ -30,16 +30,21 @@ sub kanji { my $c = ord(shift); return ($c >= 0x4E00 && $c <= 0x9FFF) || $c == 0
 
 # Counters and units that stay with the number before them (8 桁, 2 GiB,
 # 2 番目, 8 進数).
-my $unit = qr/^(?:行|桁|個|回|秒|分|番目|番|進数|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms)/;
-sub unitAfterNumber { return shift =~ $unit }
+my $units = qr/行|桁|個|回|秒|分|番目|番|進数|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms/;
+sub unitAfterNumber { return shift =~ /^(?:$units)/ }
 
-# Whether a Latin word and the word after it, a space between them, are one
-# compound that no line may part: a Latin name before a katakana noun (WAV
-# ファイル, FUSE ファイルシステム, Enter キー) or 上 (Web 上).
+# Whether the words either side of a space are one that no line may part,
+# given the text before the space and the word after it: a Latin name and the
+# katakana noun or 上 after it (WAV ファイル, FUSE ファイルシステム, Enter
+# キー, Web 上), or a number's unit and the word it measures, Latin or
+# Japanese (16 ビット PCM, 4 バイト RIFF, 2 GiB 弱). The unit is that of a
+# number only when it follows one, so its word and the number are both
+# looked at: the text before, not the last word alone.
 sub compound {
-    my ($word, $next) = @_;
-    return 0 unless defined $word && defined $next;
-    return $word =~ /[A-Za-z]$/ && $next =~ /^(?:\p{Katakana}|上)/;
+    my ($before, $next) = @_;
+    return 0 unless defined $before && defined $next;
+    return 1 if $before =~ /[A-Za-z]$/ && $next =~ /^(?:\p{Katakana}|上)/;
+    return $before =~ /\d\s*(?:$units)$/ && $next =~ /^[A-Za-z\p{Han}\p{Hiragana}\p{Katakana}]/;
 }
 
 # The hiragana that follow a word as a particle: after one, a new phrase

@@ -6,8 +6,9 @@
 # characters: between phrases, as a reader expects a line to break (after
 # punctuation, or where a phrase's kana give way to the next word), and only
 # in a long stretch without one wherever Japanese allows a break, never inside
-# a katakana word. A number stays with its counter or unit (1 行, 2 GiB), and a
-# Latin word with the noun it forms a compound with (WAV ファイル). No
+# a katakana word. A number stays with its counter or unit (1 行, 2 GiB) and
+# the unit with the word after it (16 ビット PCM, 2 GiB 弱), and a Latin word
+# with the noun it forms a compound with (WAV ファイル). No
 # break point is ever put where Japanese allows none:
 # - never before closing punctuation, small kana or the prolonged sound mark
 #   (、。」）ー っ ...), never after opening punctuation (「（ ...), and never
@@ -131,11 +132,12 @@ sub withBreaks {
 }
 
 # A word and the space after it, the space unbreakable where the word and
-# the next are one compound (font changes aside).
+# the next are one compound (font changes aside). The word carries the number
+# before it, joined by an unbreakable space, where it is a unit.
 sub joined {
     my ($word, $next) = @_;
     my $font = qr/\\f(?:\[[^\]]*\]|\(..|.)/;
-    return compound($word =~ s/$font//gr, $next =~ s/$font//gr) ? "$word\\~" : "$word ";
+    return compound($word =~ s/$font//gr =~ s/\\~/ /gr, $next =~ s/$font//gr) ? "$word\\~" : "$word ";
 }
 
 # A line's text as the break rules see it: its visible characters and its
@@ -159,12 +161,10 @@ for my $i (0 .. $#lines) {
     }
     my $wasTag = $tag;
     $tag = 0;
-    # A number stays with its counter or unit, and a Latin unit with the
-    # Japanese after it (8 行, 2 GiB 弱).
+    # A number stays with its counter or unit (8 行, 2 GiB).
     $line =~ s/(\d) (?=(\S+))/unitAfterNumber($2) ? "$1\\~" : "$1 "/ge;
-    $line =~ s/\b(GiB|MiB|KiB|GB|MB|KB|ms) (?=\p{Han}|\p{Hiragana}|\p{Katakana})/$1\\~/g;
-    # A Latin word and the noun it forms one compound with (WAV ファイル,
-    # ビット PCM).
+    # A Latin word and the noun it forms one compound with (WAV ファイル),
+    # and a number's unit and the word after it (16 ビット PCM, 2 GiB 弱).
     $line =~ s/(\S+) (?=(\S+))/joined($1, $2)/ge;
     # Nor does a line start with the particle after a word in ASCII
     # (gettext と, type を).

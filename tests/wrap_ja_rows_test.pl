@@ -5,7 +5,8 @@
 # place in question falls at the end of a line for one of them. A break comes
 # right before a command in backticks; none comes inside a compound word,
 # between a number and its unit or a unit and the word after it (2 GiB 弱,
-# 16 ビット PCM), or at a space inside 「」. With GROFF, the rules that the manual shares are checked
+# 16 ビット PCM), before a word that binds to the one before it (それ以外, but
+# a sentence may end before one) or at a space inside 「」. With GROFF, the rules that the manual shares are checked
 # on the manual too, as man-ja-breaks.pl marks its breaks and groff sets them
 # on a terminal of 72 columns.
 use strict;
@@ -64,6 +65,10 @@ my @rows = (
     ['a unit and the word after it', 'では 2 GiB 弱です。', qr/GiB\n弱/, 0],
     ['a counter', 'ちょうど 12 行です。', qr/12\n行/, 0],
     ['a unit and the Latin word after it', '形式の 16 ビット PCM だけです。', qr/ビット\nPCM/, 0],
+    ['以外 after the word it binds to', 'それ以外のデータです。', qr/それ\n以外/, 0],
+    ['以上 after a number and its counter', 'ファイルが 2 つ以上あります。', qr/つ\n以上/, 0],
+    ['以外 after a Latin word and a space', 'ASCII 以外の文字です。', qr/ASCII\n以外/, 0],
+    ['a break before 以下 after a sentence', '例を示します。以下のとおりです。', qr/。\n以下/, 1],
     ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0, 'notepad'],
 );
 my ($groff) = @ARGV;

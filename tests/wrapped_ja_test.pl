@@ -5,7 +5,9 @@
 # hiragana that belong to the line before, such as a particle (a line that
 # begins 「が入力ファイル」 or 「を表示したり」) or a verb's ending; a line may
 # start with hiragana only where the line before ends a clause (、。」 and the
-# like). No katakana word is split (ファイ/ル), and no number is parted from
+# like). Nor does a line start with 以上, 以外, 以下 or 未満, which bind to the
+# word before them (2 つ / 以上, それ / 以外), but after the end of a clause
+# (、。). No katakana word is split (ファイ/ル), and no number is parted from
 # its counter or unit (1 / 行, 2 / 番目), nor the unit from the word after it
 # (2 GiB / 弱, 16 ビット / PCM: a katakana word after a number is taken for a
 # counter), and no Latin word from the
@@ -46,6 +48,8 @@ for my $file (@ARGV) {
             $why = 'a line starts with what belongs to the line before';
         } elsif (katakana($last) && katakana($first)) {
             $why = 'a katakana word is split';
+        } elsif ($start =~ /^(?:以上|以外|以下|未満)/ && $last !~ /[、。，．：；！？:;!?]/) {
+            $why = 'a line starts with a word that binds to the one before it';
         } elsif ($lines[$i - 1] =~ /\d\s*$/ && unitAfterNumber($start)) {
             $why = 'a number is parted from its unit';
         } elsif ($lines[$i - 1] =~ /\d\s*(?:[ァ-ヺー]+|GiB|MiB|KiB|GB|MB|KB|ms)\s*$/ && $first =~ /[A-Za-z\p{sc=Han}]/) {

@@ -33,17 +33,25 @@ sub kanji { my $c = ord(shift); return ($c >= 0x4E00 && $c <= 0x9FFF) || $c == 0
 my $units = qr/行|桁|個|回|秒|分|番目|番|進数|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms/;
 sub unitAfterNumber { return shift =~ /^(?:$units)/ }
 
+# Words that bind to the word before them, a noun or a number, as a suffix
+# does: no line starts with one but after the end of a clause (2 つ以上,
+# それ以外, ASCII 以外, 1 以上, ディレクトリ以下, 8 ビット未満).
+my $bound = qr/^(?:以上|以外|以下|未満)/;
+my $clauseEnd = qr/[、。，．：；！？:;!?]$/;
+
 # Whether the words either side of a space are one that no line may part,
 # given the text before the space and the word after it: a Latin name and the
 # katakana noun or 上 after it (WAV ファイル, FUSE ファイルシステム, Enter
 # キー, Web 上), or a number's unit and the word it measures, Latin or
-# Japanese (16 ビット PCM, 4 バイト RIFF, 2 GiB 弱). The unit is that of a
+# Japanese (16 ビット PCM, 4 バイト RIFF, 2 GiB 弱), or any word and one
+# that binds to it (ASCII 以外, 1 以上). The unit is that of a
 # number only when it follows one, so its word and the number are both
 # looked at: the text before, not the last word alone.
 sub compound {
     my ($before, $next) = @_;
     return 0 unless defined $before && defined $next;
     return 1 if $before =~ /[A-Za-z]$/ && $next =~ /^(?:\p{Katakana}|上)/;
+    return 1 if $next =~ $bound && $before !~ $clauseEnd;
     return $before =~ /\d\s*(?:$units)$/ && $next =~ /^[A-Za-z\p{Han}\p{Hiragana}\p{Katakana}]/;
 }
 
@@ -66,13 +74,16 @@ sub around {
 # the one after b: only beside a wide character, never before closing
 # punctuation or small kana, never after opening punctuation, and never where
 # b would start a line alone before its closing punctuation (a line that
-# begins 「す。」). Small kana may end a line.
+# begins 「す。」), nor before a word that binds to the one before it. Small
+# kana may end a line.
 sub breakable {
-    my (undef, $a, $b, $c) = around(@_);
+    my ($left, $right) = @_;
+    my (undef, $a, $b, $c) = around($left, $right);
     return 0 unless defined $a && defined $b;
     return 0 unless wide($a) || wide($b);
     return 0 if $b =~ $closing || $b =~ $small || $a =~ $noEnd;
     return 0 if defined $c && wide($b) && $c =~ $closing;
+    return 0 if $right =~ $bound && $left !~ $clauseEnd;
     return 1;
 }
 

@@ -6,7 +6,8 @@
 # right before a command in backticks; none comes inside a compound word,
 # between a number and its unit or a unit and the word after it (2 GiB 弱,
 # 16 ビット PCM), before a word that binds to the one before it (それ以外, but
-# a sentence may end before one) or at a space inside 「」. With GROFF, the rules that the manual shares are checked
+# a sentence may end before one), between a demonstrative and its kanji noun
+# (その間, but などの|設定 and その|データ may break) or at a space inside 「」. With GROFF, the rules that the manual shares are checked
 # on the manual too, as man-ja-breaks.pl marks its breaks and groff sets them
 # on a terminal of 72 columns.
 use strict;
@@ -69,6 +70,11 @@ my @rows = (
     ['以上 after a number and its counter', 'ファイルが 2 つ以上あります。', qr/つ\n以上/, 0],
     ['以外 after a Latin word and a space', 'ASCII 以外の文字です。', qr/ASCII\n以外/, 0],
     ['a break before 以下 after a sentence', '例を示します。以下のとおりです。', qr/。\n以下/, 1],
+    ['a demonstrative and its kanji noun', 'ので、その間は削除できません。', qr/その\n間/, 0],
+    ['a demonstrative after a particle', 'ライブラリはどの変数も使いません。', qr/どの\n変/, 0],
+    ['a break after などの, where どの ends another word', 'ロケールなどの設定を読みます。', qr/などの\n設定/, 1],
+    ['a break after ここの', 'ここの設定を読みます。', qr/ここの\n設定/, 1],
+    ['a break between a demonstrative and a katakana word', 'ので、そのデータを書き出します。', qr/その\nデータ/, 1],
     ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0, 'notepad'],
 );
 my ($groff) = @ARGV;

@@ -60,6 +60,13 @@ sub compound {
 # 読み飛ばす, 進み具合).
 my $particle = qr/[をがにでとはもへのや]/;
 
+# A demonstrative before a kanji noun, which it makes one word with (その間,
+# その後, この行, どの変数): こ, そ, あ or ど and の at the start of a word,
+# after anything but hiragana or after a particle, and not the end of
+# another word (などの, ほどの, ここの). Before a katakana word the two are
+# phrases of their own (その|データ).
+my $demonstrative = qr/(?:^|[^ぁ-ゖ]|$particle)[こそあど]の$/;
+
 # The characters either side of a point between the text left and the text
 # right: the one before a, a, b, and c after b (undef where there is none).
 sub around {
@@ -74,8 +81,8 @@ sub around {
 # the one after b: only beside a wide character, never before closing
 # punctuation or small kana, never after opening punctuation, and never where
 # b would start a line alone before its closing punctuation (a line that
-# begins 「す。」), nor before a word that binds to the one before it. Small
-# kana may end a line.
+# begins 「す。」), nor before a word that binds to the one before it, nor
+# between a demonstrative and its kanji noun. Small kana may end a line.
 sub breakable {
     my ($left, $right) = @_;
     my (undef, $a, $b, $c) = around($left, $right);
@@ -84,6 +91,7 @@ sub breakable {
     return 0 if $b =~ $closing || $b =~ $small || $a =~ $noEnd;
     return 0 if defined $c && wide($b) && $c =~ $closing;
     return 0 if $right =~ $bound && $left !~ $clauseEnd;
+    return 0 if kanji($b) && $left =~ $demonstrative;
     return 1;
 }
 

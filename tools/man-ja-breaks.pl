@@ -8,12 +8,15 @@
 # in a long stretch without one wherever Japanese allows a break, never inside
 # a katakana word. A number stays with its counter or unit (1 行, 2 GiB) and
 # the unit with the word after it (16 ビット PCM, 2 GiB 弱), and a Latin word
-# with the noun it forms a compound with (WAV ファイル). No
-# break point is ever put where Japanese allows none:
+# with the noun it forms a compound with (WAV ファイル). No break point is
+# ever put where Japanese allows none:
 # - never before closing punctuation, small kana or the prolonged sound mark
 #   (、。」）ー っ ...), never after opening punctuation (「（ ...), and never
 #   where one character would start a line before its closing punctuation
 #   (a line that begins 「す。」);
+# - never before 以上, 以外, 以下 or 未満 but after a clause's end, nor
+#   between a demonstrative and its kanji noun (それ以外, その間), words
+#   that a reader takes as one;
 # - never inside an ASCII word, nor inside bold text (a command or a literal),
 #   whose spaces also become unbreakable;
 # - between a Japanese character and an ASCII word, as between two Japanese

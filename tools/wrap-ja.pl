@@ -7,10 +7,12 @@
 # expects plain text to break: after punctuation, or where a phrase's kana
 # give way to the next word, or at a space before a word; never before a
 # particle, inside a compound word (Enter キー too), between a number and its
-# unit or the unit and the word after it (16 ビット PCM), or at a space inside
-# 「」. Only a stretch with no such place breaks wherever Japanese allows. A
-# list item's lines after its first are indented to its text. Code, tables
-# and headings stay as they are.
+# unit or the unit and the word after it (16 ビット PCM), before 以上, 以外,
+# 以下 or 未満 after a word (それ以外), between a demonstrative and its kanji
+# noun (その間), or at a space inside 「」. Only a stretch with no such place
+# breaks wherever Japanese allows: at any space, or between two characters
+# but inside それ以外 or その間 and their like. A list item's lines after its
+# first are indented to its text. Code, tables and headings stay as they are.
 use strict;
 use warnings;
 use utf8;

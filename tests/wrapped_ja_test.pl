@@ -5,8 +5,14 @@
 # hiragana that belong to the line before, such as a particle (a line that
 # begins 「が入力ファイル」 or 「を表示したり」) or a verb's ending; a line may
 # start with hiragana only where the line before ends a clause (、。」 and the
-# like). No katakana word is split (ファイ/ル), and no number is parted from
-# its counter or unit (1 / 行, 2 GiB / 弱, 2 / 番目), and no Latin word from the
+# like). Nor does a line start with 以上, 以外, 以下 or 未満, which bind to the
+# word before them (2 つ / 以上, それ / 以外), but after the end of a clause
+# (、。). No demonstrative is parted from the kanji noun it modifies
+# (その / 間; not などの / 端末, where どの ends another word). No katakana word
+# is split (ファイ/ル), and no number is parted from
+# its counter or unit (1 / 行, 2 / 番目), nor the unit from the word after it
+# (2 GiB / 弱, 16 ビット / PCM: a katakana word after a number is taken for a
+# counter), and no Latin word from the
 # noun it forms a compound with (WAV / ファイル) or from the Japanese that
 # follows it at all (TCP / 接続, ASCII / 以外, Windows / 7). A Markdown FILE
 # (.md) is checked as the build wraps it for Notepad (tools/wrap-ja.pl).
@@ -44,9 +50,13 @@ for my $file (@ARGV) {
             $why = 'a line starts with what belongs to the line before';
         } elsif (katakana($last) && katakana($first)) {
             $why = 'a katakana word is split';
+        } elsif ($start =~ /^(?:以上|以外|以下|未満)/ && $last !~ /[、。，．：；！？:;!?]/) {
+            $why = 'a line starts with a word that binds to the one before it';
+        } elsif ($lines[$i - 1] =~ /(?:^|[^ぁ-ゖ]|[をがにでとはもへのや])[こそあど]の\s*$/ && $first =~ /\p{sc=Han}/) {
+            $why = 'a demonstrative is parted from its noun';
         } elsif ($lines[$i - 1] =~ /\d\s*$/ && unitAfterNumber($start)) {
             $why = 'a number is parted from its unit';
-        } elsif ($lines[$i - 1] =~ /\d\s*(?:GiB|MiB|KiB|GB|MB|KB|ms)\s*$/ && $first =~ /\p{Han}/) {
+        } elsif ($lines[$i - 1] =~ /\d\s*(?:[ァ-ヺー]+|GiB|MiB|KiB|GB|MB|KB|ms)\s*$/ && $first =~ /[A-Za-z\p{sc=Han}]/) {
             $why = 'a unit is parted from what follows it';
         } elsif (compound(($lines[$i - 1] =~ /(\S+)\s*$/)[0], ($start =~ /^(\S+)/)[0])) {
             $why = 'a compound is parted (a Latin word and its noun)';

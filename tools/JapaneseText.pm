@@ -30,16 +30,29 @@ sub kanji { my $c = ord(shift); return ($c >= 0x4E00 && $c <= 0x9FFF) || $c == 0
 
 # Counters and units that stay with the number before them (8 桁, 2 GiB,
 # 2 番目, 8 進数).
-my $unit = qr/^(?:行|桁|個|回|秒|分|番目|番|進数|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms)/;
-sub unitAfterNumber { return shift =~ $unit }
+my $units = qr/行|桁|個|回|秒|分|番目|番|進数|チャンネル|ビット|バイト|サンプル|GiB|MiB|KiB|GB|MB|KB|ms/;
+sub unitAfterNumber { return shift =~ /^(?:$units)/ }
 
-# Whether a Latin word and the word after it, a space between them, are one
-# compound that no line may part: a Latin name before a katakana noun (WAV
-# ファイル, FUSE ファイルシステム, Enter キー) or 上 (Web 上).
+# Words that bind to the word before them, a noun or a number, as a suffix
+# does: no line starts with one but after the end of a clause (2 つ以上,
+# それ以外, ASCII 以外, 1 以上, ディレクトリ以下, 8 ビット未満).
+my $bound = qr/^(?:以上|以外|以下|未満)/;
+my $clauseEnd = qr/[、。，．：；！？:;!?]$/;
+
+# Whether the words either side of a space are one that no line may part,
+# given the text before the space and the word after it: a Latin name and the
+# katakana noun or 上 after it (WAV ファイル, FUSE ファイルシステム, Enter
+# キー, Web 上), or a number's unit and the word it measures, Latin or
+# Japanese (16 ビット PCM, 4 バイト RIFF, 2 GiB 弱), or any word and one
+# that binds to it (ASCII 以外, 1 以上). The unit is that of a
+# number only when it follows one, so its word and the number are both
+# looked at: the text before, not the last word alone.
 sub compound {
-    my ($word, $next) = @_;
-    return 0 unless defined $word && defined $next;
-    return $word =~ /[A-Za-z]$/ && $next =~ /^(?:\p{Katakana}|上)/;
+    my ($before, $next) = @_;
+    return 0 unless defined $before && defined $next;
+    return 1 if $before =~ /[A-Za-z]$/ && $next =~ /^(?:\p{Katakana}|上)/;
+    return 1 if $next =~ $bound && $before !~ $clauseEnd;
+    return $before =~ /\d\s*(?:$units)$/ && $next =~ /^[A-Za-z\p{Han}\p{Hiragana}\p{Katakana}]/;
 }
 
 # The hiragana that follow a word as a particle: after one, a new phrase
@@ -47,28 +60,51 @@ sub compound {
 # 読み飛ばす, 進み具合).
 my $particle = qr/[をがにでとはもへのや]/;
 
-# Whether a line of Japanese may break between the visible characters a and
-# b, where c comes after b (undef at the end): only beside a wide character,
-# never before closing punctuation or small kana, never after opening
-# punctuation, and never where b would start a line alone before its closing
-# punctuation (a line that begins 「す。」). Small kana may end a line.
+# A demonstrative before a kanji noun, which it makes one word with (その間,
+# その後, この行, どの変数): こ, そ, あ or ど and の at the start of a word,
+# after anything but hiragana or after a particle, and not the end of
+# another word (などの, ほどの, ここの). Before a katakana word the two are
+# phrases of their own (その|データ).
+my $demonstrative = qr/(?:^|[^ぁ-ゖ]|$particle)[こそあど]の$/;
+
+# The characters either side of a point between the text left and the text
+# right: the one before a, a, b, and c after b (undef where there is none).
+sub around {
+    my ($left, $right) = @_;
+    my @l = split //, $left;
+    my @r = split //, $right;
+    return (@l > 1 ? $l[-2] : undef, $l[-1], $r[0], $r[1]);
+}
+
+# Whether a line of Japanese may break between the text left and the text
+# right (only their ends matter), a and b the characters either side and c
+# the one after b: only beside a wide character, never before closing
+# punctuation or small kana, never after opening punctuation, and never where
+# b would start a line alone before its closing punctuation (a line that
+# begins 「す。」), nor before a word that binds to the one before it, nor
+# between a demonstrative and its kanji noun. Small kana may end a line.
 sub breakable {
-    my ($a, $b, $c) = @_;
+    my ($left, $right) = @_;
+    my (undef, $a, $b, $c) = around($left, $right);
+    return 0 unless defined $a && defined $b;
     return 0 unless wide($a) || wide($b);
     return 0 if $b =~ $closing || $b =~ $small || $a =~ $noEnd;
     return 0 if defined $c && wide($b) && $c =~ $closing;
+    return 0 if $right =~ $bound && $left !~ $clauseEnd;
+    return 0 if kanji($b) && $left =~ $demonstrative;
     return 1;
 }
 
-# Whether a break between a and b falls between two phrases, where a reader
-# of plain text expects it: after punctuation, or where kana of one phrase
-# give way to the next word (を|開く, が|入力). Never before hiragana that
-# follow a word (a particle or a verb's ending: ファイル|を, 開|く), so that
-# no line starts with one, nor inside a compound word, where the character
-# before a is a kanji and a is no particle.
+# Whether a break between the text left and the text right falls between two
+# phrases, where a reader of plain text expects it: after punctuation, or
+# where kana of one phrase give way to the next word (を|開く, が|入力). Never
+# before hiragana that follow a word (a particle or a verb's ending:
+# ファイル|を, 開|く), so that no line starts with one, nor inside a compound
+# word, where the character before a is a kanji and a is no particle.
 sub phraseBreak {
-    my ($a, $b, $c, $before) = @_;
-    return 0 unless breakable($a, $b, $c);
+    my ($left, $right) = @_;
+    my ($before, $a, $b) = around($left, $right);
+    return 0 unless breakable($left, $right);
     return 1 if $a =~ $closing;
     return 0 if defined $before && kanji($before) && kanji($b) && $a !~ $particle;
     return hiragana($a) && !hiragana($b);

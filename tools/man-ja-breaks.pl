@@ -6,13 +6,17 @@
 # characters: between phrases, as a reader expects a line to break (after
 # punctuation, or where a phrase's kana give way to the next word), and only
 # in a long stretch without one wherever Japanese allows a break, never inside
-# a katakana word. A number stays with its counter or unit (1 行, 2 GiB), and a
-# Latin word with the noun it forms a compound with (WAV ファイル). No
-# break point is ever put where Japanese allows none:
+# a katakana word. A number stays with its counter or unit (1 行, 2 GiB) and
+# the unit with the word after it (16 ビット PCM, 2 GiB 弱), and a Latin word
+# with the noun it forms a compound with (WAV ファイル). No break point is
+# ever put where Japanese allows none:
 # - never before closing punctuation, small kana or the prolonged sound mark
 #   (、。」）ー っ ...), never after opening punctuation (「（ ...), and never
 #   where one character would start a line before its closing punctuation
 #   (a line that begins 「す。」);
+# - never before 以上, 以外, 以下 or 未満 but after a clause's end, nor
+#   between a demonstrative and its kanji noun (それ以外, その間), words
+#   that a reader takes as one;
 # - never inside an ASCII word, nor inside bold text (a command or a literal),
 #   whose spaces also become unbreakable;
 # - between a Japanese character and an ASCII word, as between two Japanese
@@ -77,18 +81,13 @@ my $stretch = 60;
 sub withBreaks {
     my ($line, $following) = @_;
     my @u = units($line);
-    # The visible character after each unit's own, to the line's end and
-    # then the next line's first.
-    my @after;
-    my $seen = $following;
-    for my $k (reverse 0 .. $#u) {
-        $after[$k] = $seen;
-        $seen = $u[$k][2] if $u[$k][1] eq 'char';
-    }
+    # The text as the rules see it: each unit's visible character, or a
+    # space; the next line's text follows the line's end.
+    my @seen = map { $_->[1] =~ /^(?:char|space)$/ ? $_->[2] : '' } @u;
     # Pieces of text with what may come before each: 'phrase', 'space' (a
     # break of groff's own), 'legal', or '' for nothing.
     my @pieces = (['', '', 0]);
-    my ($bold, $last, $before, $lastBold) = (0, undef, undef, 0);
+    my ($bold, $last, $lastBold) = (0, undef, 0);
     for my $k (0 .. $#u) {
         my ($text, $kind, $char) = @{$u[$k]};
         if ($kind eq 'font') {
@@ -98,20 +97,21 @@ sub withBreaks {
             if ($text eq ' ') {
                 $pieces[-1][0] .= $text;
                 push @pieces, ['', 'space', 0];
-                ($last, $before) = (undef, undef);
+                $last = undef;
                 next;
             }
-            ($last, $before) = (undef, undef);
+            $last = undef;
         } elsif ($kind eq 'char') {
             # Inside bold text no break; at its edges, as anywhere else.
-            if (defined $last && !($bold && $lastBold) && breakable($last, $char, $after[$k])) {
-                my $point = phraseBreak($last, $char, $after[$k], $before) ? 'phrase'
+            my ($left, $right) = (join('', @seen[0 .. $k - 1]), join('', @seen[$k .. $#u]) . $following);
+            if (defined $last && !($bold && $lastBold) && breakable($left, $right)) {
+                my $point = phraseBreak($left, $right) ? 'phrase'
                           : katakana($last) && katakana($char)         ? ''
                           :                                               'legal';
                 push @pieces, ['', $point, 0] if $point ne '';
             }
             $pieces[-1][2] += wide($char) ? 2 : 1;
-            ($before, $last, $lastBold) = ($last, $char, $bold);
+            ($last, $lastBold) = ($char, $bold);
         }
         $pieces[-1][0] .= $text;
     }
@@ -135,13 +135,17 @@ sub withBreaks {
 }
 
 # A word and the space after it, the space unbreakable where the word and
-# the next are one compound (font changes aside).
+# the next are one compound (font changes aside). The word carries the number
+# before it, joined by an unbreakable space, where it is a unit.
 sub joined {
     my ($word, $next) = @_;
     my $font = qr/\\f(?:\[[^\]]*\]|\(..|.)/;
-    return compound($word =~ s/$font//gr, $next =~ s/$font//gr) ? "$word\\~" : "$word ";
+    return compound($word =~ s/$font//gr =~ s/\\~/ /gr, $next =~ s/$font//gr) ? "$word\\~" : "$word ";
 }
 
+# A line's text as the break rules see it: its visible characters and its
+# spaces.
+sub visible { join '', map { $_->[1] =~ /^(?:char|space)$/ ? $_->[2] : '' } units(shift) }
 sub firstChar { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[0][2] : undef }
 sub lastChar  { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[-1][2] : undef }
 
@@ -160,12 +164,10 @@ for my $i (0 .. $#lines) {
     }
     my $wasTag = $tag;
     $tag = 0;
-    # A number stays with its counter or unit, and a Latin unit with the
-    # Japanese after it (8 行, 2 GiB 弱).
+    # A number stays with its counter or unit (8 行, 2 GiB).
     $line =~ s/(\d) (?=(\S+))/unitAfterNumber($2) ? "$1\\~" : "$1 "/ge;
-    $line =~ s/\b(GiB|MiB|KiB|GB|MB|KB|ms) (?=\p{Han}|\p{Hiragana}|\p{Katakana})/$1\\~/g;
-    # A Latin word and the noun it forms one compound with (WAV ファイル,
-    # ビット PCM).
+    # A Latin word and the noun it forms one compound with (WAV ファイル),
+    # and a number's unit and the word after it (16 ビット PCM, 2 GiB 弱).
     $line =~ s/(\S+) (?=(\S+))/joined($1, $2)/ge;
     # Nor does a line start with the particle after a word in ASCII
     # (gettext と, type を).
@@ -173,12 +175,11 @@ for my $i (0 .. $#lines) {
     # Join with the next line where either side is Japanese.
     my $next = $lines[$i + 1];
     my $joins = !$wasTag && defined $next && $next ne '' && $next !~ /^[.']/;
-    my $set = withBreaks($line, $joins ? firstChar($next) : undef);
+    my $set = withBreaks($line, $joins ? visible($next) =~ s/^ +//r : '');
     if (!$wasTag && defined $next && $next ne '' && $next !~ /^[.']/ && $set !~ /\\c$/) {
         my ($a, $b) = (lastChar($line), firstChar($next));
         if (defined $a && defined $b && (wide($a) || wide($b))) {
-            my @rest = grep { $_->[1] eq 'char' } units($next);
-            $set .= '\\:' if phraseBreak($a, $b, @rest > 1 ? $rest[1][2] : undef);
+            $set .= '\\:' if phraseBreak(visible($line) =~ s/ +$//r, visible($next) =~ s/^ +//r);
             $set .= '\\c';
         }
     }

@@ -7,9 +7,12 @@
 # expects plain text to break: after punctuation, or where a phrase's kana
 # give way to the next word, or at a space before a word; never before a
 # particle, inside a compound word (Enter キー too), between a number and its
-# unit, or at a space inside 「」. Only a stretch with no such place breaks wherever
-# Japanese allows. A list item's lines after its first are indented to its text.
-# Code, tables and headings stay as they are.
+# unit or the unit and the word after it (16 ビット PCM), before 以上, 以外,
+# 以下 or 未満 after a word (それ以外), between a demonstrative and its kanji
+# noun (その間), or at a space inside 「」. Only a stretch with no such place
+# breaks wherever Japanese allows: at any space, or between two characters
+# but inside それ以外 or その間 and their like. A list item's lines after its
+# first are indented to its text. Code, tables and headings stay as they are.
 use strict;
 use warnings;
 use utf8;
@@ -45,22 +48,21 @@ sub wrapped {
             my ($a, $b) = ($c[$k - 1], $c[$k]);
             if ($b eq ' ' && $a ne ' ') {
                 # A space, unless the word after it is a particle, a number's
-                # unit comes after it (8 桁, 2 GiB) or a unit's word (GiB 弱),
-                # a version after a name (Windows 7), the two words are one
-                # compound (Enter キー), or it is inside 「」, which quote a
-                # text as one.
+                # unit comes after it (8 桁, 2 GiB), a version after a name
+                # (Windows 7), the two words are one compound (Enter キー, or
+                # a unit and its word: 16 ビット PCM, 2 GiB 弱), or it is
+                # inside 「」, which quote a text as one.
                 my ($next, $nextWord) = substr($line, $k) =~ /^ +((\S)\S*)/ ? ($2, $1) : ();
                 my ($word) = substr($line, 0, $k) =~ /(\S+)$/;
                 my $number = $word =~ /[\d.,]$/ && $word !~ /[A-Za-z]/;
-                my $unit = unitAfterNumber($word) && substr($line, 0, $k) =~ /\d \S+$/;
                 my $version = $word =~ /[A-Za-z]$/ && defined $next && $next =~ /\d/;
                 $phrase = $k
                     if defined $next && !hiragana($next) && !$version && !$quoted
                     && !($number && (wide($next) || unitAfterNumber($nextWord)))
-                    && !($unit && wide($next)) && !compound($word, $nextWord);
+                    && !compound(substr($line, 0, $k), $nextWord);
                 $any = $k;
-            } elsif ($b ne ' ' && $a ne ' ' && breakable($a, $b, $c[$k + 1])) {
-                $phrase = $k if phraseBreak($a, $b, $c[$k + 1], $k > 1 ? $c[$k - 2] : undef);
+            } elsif ($b ne ' ' && $a ne ' ' && breakable(substr($line, 0, $k), substr($line, $k))) {
+                $phrase = $k if phraseBreak(substr($line, 0, $k), substr($line, $k));
                 $any = $k;
             }
         }

@@ -1507,7 +1507,8 @@ TEST_F(InFolder, TheInputsStackIsComparedWithWhatTheOutputWrites)
 // subvolume), the whole disk of the partition it is made on, the second
 // image of one over two devices. Each image passes btrfs check after. A file
 // beside the input, another partition of the disk, the null device, a pipe
-// and a file on tmpfs are written. (As root, where the kernel has btrfs.)
+// and a file on tmpfs are written. (As root, where the kernel has btrfs, and
+// not under qemu-user, which passes on none of its ioctls.)
 TEST_F(InFolder, ABtrfsLiesOnAllItsDevices)
 {
     bool hung = false;
@@ -1517,6 +1518,8 @@ TEST_F(InFolder, ABtrfsLiesOnAllItsDevices)
         GTEST_SKIP() << "needs btrfs-progs (tools/deps.sh)";
     if (!kernelHas("btrfs"))
         GTEST_SKIP() << "this kernel has no btrfs";
+    if (!emulator().empty())
+        GTEST_SKIP() << "qemu-user passes on no btrfs ioctl (BTRFS_IOC_FS_INFO)";
     enter("Btrfs");
     const std::string& file = kStackInput;
     const std::string lines = printed(range(-32768, 32767));

@@ -257,7 +257,7 @@ bool wavAddMapped(WavWalk& walk, dev_t device, std::uint64_t start, std::uint64_
             if (!(in >> stripes >> chunk) || stripes == 0 || chunk == 0)
                 return false;
             chunk = wavSectors(chunk);
-            const std::uint64_t k0 = (a - std::min(a, first)) / chunk;
+            const std::uint64_t k0 = (a - first) / chunk;
             const std::uint64_t k1 = a < b ? (b - first - 1) / chunk : 0;
             for (std::uint64_t i = 0; i < stripes; ++i) {
                 if (!(in >> member >> offset) || !wavDeviceNumber(member, &d))
@@ -266,8 +266,8 @@ bool wavAddMapped(WavWalk& walk, dev_t device, std::uint64_t start, std::uint64_
                     continue;
                 const std::uint64_t kf = k0 + (i + stripes - k0 % stripes) % stripes;
                 const std::uint64_t kl = k1 - (k1 % stripes + stripes - i) % stripes;
-                if (kf > k1 || kl < k0)
-                    continue;
+                if (kf > k1)
+                    continue;  // the range is shorter than a round of stripes
                 const std::uint64_t base = wavSectors(offset);
                 pieces.push_back({d, wavPlus(base, (kf / stripes) * chunk),
                                   wavPlus(base, wavPlus((kl / stripes) * chunk, chunk))});

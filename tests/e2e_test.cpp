@@ -1254,13 +1254,9 @@ struct Rig {
                                 disk.substr(disk.rfind('/') + 1) + "p";
         if (!step("[ -e " + sys + std::to_string(count) + " ] || partx -a " + disk))
             return false;
-        for (int i = 1; i <= count; ++i) {
-            const std::string n = std::to_string(i);
-            if (!step("rm -f part" + n + " && mknod part" + n + " b $(tr : ' ' < " + sys + n +
-                      "/dev)"))
-                return false;
-        }
-        return true;
+        return step("for i in $(seq " + std::to_string(count) +
+                    "); do rm -f part$i && mknod part$i b $(tr : ' ' < " + sys +
+                    "$i/dev) || exit 1; done");
     }
 
     // A mount of `what` on the folder `at` (made first, with `mkfs` where
@@ -1610,7 +1606,7 @@ TEST_F(InFolder, AnImageMountedStraightIsTheInput)
     if (::mount(image.c_str(), at.c_str(), "erofs", MS_RDONLY, nullptr) != 0) {
         if (errno == ENOTBLK)
             GTEST_SKIP() << "this kernel mounts no erofs from a file";
-        FAIL() << "cannot mount e.erofs: " << std::strerror(errno);
+        FAIL() << "cannot mount e.erofs: errno " << errno;
     }
     rig.undo.push_back("umount me");
     expectOutput("me/in.wav", "1<> e.erofs", true, kStackInput, false);

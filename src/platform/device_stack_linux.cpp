@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -95,6 +97,18 @@ std::string wavNumberText(dev_t device)
 std::string wavSysDir(const WavStackSystem& system, dev_t device)
 {
     return system.sysfs + "/dev/block/" + wavNumberText(device);
+}
+
+// A path of its parts, joined by '/'.
+std::string wavPath(std::initializer_list<std::string_view> parts)
+{
+    std::string path;
+    for (std::string_view part : parts) {
+        if (!path.empty())
+            path += '/';
+        path += part;
+    }
+    return path;
 }
 
 bool wavExists(const std::string& path)
@@ -304,7 +318,7 @@ void wavAddDevice(WavWalk& walk, dev_t device, std::uint64_t start, std::uint64_
         !(wavExists(dir + "/dm") && wavAddMapped(walk, device, start, end))) {
         for (const std::string& member : members) {
             dev_t next = 0;
-            if (wavSysDevice(dir + "/slaves/" + member + "/dev", &next))
+            if (wavSysDevice(wavPath({dir, "slaves", member, "dev"}), &next))
                 wavAddDevice(walk, next, 0, kWavToTheEnd);
             else
                 walk.stack.unknown = true;
@@ -325,7 +339,7 @@ bool wavAddMembersOf(WavWalk& walk, const std::string& devices)
         return false;
     for (const std::string& name : names) {
         dev_t d = 0;
-        if (wavSysDevice(devices + "/" + name + "/dev", &d))
+        if (wavSysDevice(wavPath({devices, name, "dev"}), &d))
             wavAddDevice(walk, d, 0, kWavToTheEnd);
         else
             walk.stack.unknown = true;
@@ -342,13 +356,14 @@ std::string wavMembersFolder(const WavStackSystem& system, const std::string& ty
     if (!wavNames(top, &ids))
         return "";
     for (const std::string& id : ids) {
+        std::string folder = wavPath({top, id, "devices"});
         std::vector<std::string> names;
-        if (!wavNames(top + "/" + id + "/devices", &names))
+        if (!wavNames(folder, &names))
             continue;
         for (const std::string& name : names) {
             dev_t d = 0;
-            if (wavSysDevice(top + "/" + id + "/devices/" + name + "/dev", &d) && d == device)
-                return top + "/" + id + "/devices";
+            if (wavSysDevice(wavPath({folder, name, "dev"}), &d) && d == device)
+                return folder;
         }
     }
     return "";
@@ -464,17 +479,15 @@ void wavAddFileSystem(WavWalk& walk, dev_t device, ino_t inode, const std::strin
     }
     walk.stack.extents.push_back({false, device, 0, 0, kWavToTheEnd});
     walk.path.push_back(device);
-    WavMount mount;
     if (btrfs.empty() && !name.empty())
         btrfs = walk.system.btrfsOf(name, device, inode);
-    if (!btrfs.empty()) {
-        if (!wavAddMembersOf(walk, walk.system.sysfs + "/fs/btrfs/" + btrfs + "/devices"))
-            walk.stack.unknown = true;
-    } else if (!wavMountOf(walk.system, device, &mount) || mount.type == "zfs") {
-        walk.stack.unknown = true;
-    } else if (!wavNeedsNoDevice(walk.system, mount.type) && !wavAddSource(walk, mount)) {
-        walk.stack.unknown = true;
-    }
+    WavMount mount;
+    bool known = false;
+    if (!btrfs.empty())
+        known = wavAddMembersOf(walk, wavPath({walk.system.sysfs, "fs/btrfs", btrfs, "devices"}));
+    else if (wavMountOf(walk.system, device, &mount) && mount.type != "zfs")
+        known = wavNeedsNoDevice(walk.system, mount.type) || wavAddSource(walk, mount);
+    walk.stack.unknown = walk.stack.unknown || !known;
     walk.path.pop_back();
 }
 

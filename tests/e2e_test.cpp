@@ -1897,8 +1897,8 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
          "",
          "",
          "",
-         {"wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
-          "例 : pelkorn  in.wav",
+         {"使用法: pelkorn ファイル.wav\n"
+          "WAV ファイルのサンプルを 1 行に 2 つずつテキストでダンプします",
           "",
           "usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values per line.",
           ""},
@@ -2148,8 +2148,10 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
          "pelkorn にオプションはなく、引数なしで実行すると使い方を表示します",
          "pelkorn takes no options; run it with no argument for its usage"},
         {"a dash", program + "-", "-",
-         "ここでは '-' は標準入力を表さず、リダイレクトしたファイルは /dev/stdin で読めます",
-         "'-' is not standard input here; to read a file redirected in, name /dev/stdin"},
+         "pelkorn は '-' を標準入力ではなくファイル名として扱い、リダイレクトしたファイルは "
+         "/dev/stdin で読めます",
+         "pelkorn takes '-' as a file name, not as standard input; to read a redirected file, "
+         "use /dev/stdin"},
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです", "Is a directory"},
         {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません",
          "not a regular file"},
@@ -2390,10 +2392,10 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         {"a format block cut short", program + "fmtcut.wav", kFmtCut, "", ""},
         {"a file shorter than its header",
          program + "riff.wav",
-         {"pelkorn: %s: 位置 4 で読み込みに失敗しました",
-          "ファイルが RIFF ヘッダーの 12 バイトに足りません",
+         {"pelkorn: %s: 先頭から 4 バイトの位置で読み込みに失敗しました",
+          "ファイルが短すぎて 12 バイトの RIFF ヘッダーが収まりません",
           "pelkorn: '%s': read failed at byte 4",
-          "the file is shorter than its 12-byte RIFF header"},
+          "the file is too short for the 12-byte RIFF header"},
          "",
          sjis(" 4 で読み込み失敗.\n")},
         {"24 bits a sample", program + "w24.wav", widthWarning(24), lines34, ""},
@@ -2424,7 +2426,7 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=1 " + program +
                       "in.wav"
                 : "",
-         {"pelkorn: %s: 位置 0 で読み込みに失敗しました", "I/O エラーが発生しました",
+         {"pelkorn: %s: 先頭から 0 バイトの位置で読み込みに失敗しました", "I/O エラーが発生しました",
           "pelkorn: '%s': read failed at byte 0", "Input/output error"},
          "",
          sjis(" 0 で読み込み失敗.\n")},

@@ -52,11 +52,15 @@ struct WavText {
 WavText wavMessageText(WavMessage message);
 
 // A reason's words: "%total" and "%done" stand for the lines declared (or the
-// data size) and the lines written, "%s" for the system's own words.
+// data size) and the lines written, "%s" for the system's own words. A reason
+// that says the whole outcome stands alone after the name, in Japanese too,
+// where it would otherwise follow the message's own words ("the dump
+// failed") that it contradicts; the English of the dump's messages has none.
 struct WavWords {
     std::string_view sjis;
     std::string_view utf8;
     std::string_view english;
+    bool alone = false;
 };
 
 WavWords wavReasonWords(WavReason reason);

@@ -2370,20 +2370,18 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
                      " lines in the file"),
          "", ""},
         {"a streaming writer's size (ffmpeg)", program + "ffmpeg.wav",
-         because(
-             dump,
-             "ヘッダーのデータサイズ 0xFFFFFFFF は、パイプに書き出すプログラムが残した仮の値で、"
-             "ファイルにある 1 行はすべて出力しました",
-             "the header's data size (0xFFFFFFFF) is a placeholder that programs writing "
-             "through a pipe leave; all 1 lines in the file were written"),
+         {"pelkorn: %s: ヘッダーのデータサイズ 0xFFFFFFFF はストリーミング用の仮の値で、"
+          "ファイルにある 1 行はすべて出力しました",
+          "", "pelkorn: '%s'",
+          "the header's data size 0xFFFFFFFF is a streaming placeholder; all 1 lines in the file "
+          "were written"},
          lines34 + failed, ""},
         {"a streaming writer's size (SoX)", program + "sox.wav",
-         because(
-             dump,
-             "ヘッダーのデータサイズ 0x7FFFF000 は、パイプに書き出すプログラムが残した仮の値で、"
-             "ファイルにある 1 行はすべて出力しました",
-             "the header's data size (0x7FFFF000) is a placeholder that programs writing "
-             "through a pipe leave; all 1 lines in the file were written"),
+         {"pelkorn: %s: ヘッダーのデータサイズ 0x7FFFF000 はストリーミング用の仮の値で、"
+          "ファイルにある 1 行はすべて出力しました",
+          "", "pelkorn: '%s'",
+          "the header's data size 0x7FFFF000 is a streaming placeholder; all 1 lines in the file "
+          "were written"},
          lines34 + failed, ""},
         {"standard output closed", program + "in.wav >&-",
          because(dump, "出力に書き込めません: 出力先が閉じられています",

@@ -142,6 +142,7 @@ WavName nameOf(const std::basic_string<WavChar>& text)
 struct Scan {
     int result;
     std::uint16_t bits;
+    std::uint16_t format;
     std::int64_t offset;
     std::uint32_t size;
     WavInput input;
@@ -151,7 +152,7 @@ struct Scan {
 Scan scanned(const WavName& name)
 {
     Scan s{};
-    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.input, &s.guard);
+    s.result = wavHeaderRead(name, &s.bits, &s.format, &s.offset, &s.size, &s.input, &s.guard);
     return s;
 }
 

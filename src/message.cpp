@@ -110,7 +110,8 @@ std::string wavForPerson(const WavText& text, std::int64_t number, const WavWhy&
     if (why.reason != WavReason::None) {
         const std::string words = wavWhyWords(why, japanese ? WavForm::Japanese : WavForm::English);
         const std::size_t name = out.find("%s");
-        if (japanese && wavReasonWords(why.reason).alone && !why.output && name != std::string::npos)
+        if (japanese && wavReasonWords(why.reason).alone && !why.output &&
+            name != std::string::npos)
             out = out.substr(0, name + 2) + ": " + words;
         else
             out += japanese ? " (" + words + ")" : ": " + words;

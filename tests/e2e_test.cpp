@@ -2369,20 +2369,24 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
                  "the data ends early: " + lines + " of " + std::to_string(values.size() / 2 + 1) +
                      " lines in the file"),
          "", ""},
-        {"a streaming writer's size (ffmpeg)", program + "ffmpeg.wav",
+        {"a streaming writer's size (ffmpeg)",
+         program + "ffmpeg.wav",
          {"pelkorn: %s: ヘッダーのデータサイズ 0xFFFFFFFF はストリーミング用の仮の値で、"
           "ファイルにある 1 行はすべて出力しました",
           "", "pelkorn: '%s'",
           "the header's data size 0xFFFFFFFF is a streaming placeholder; all 1 lines in the file "
           "were written"},
-         lines34 + failed, ""},
-        {"a streaming writer's size (SoX)", program + "sox.wav",
+         lines34 + failed,
+         ""},
+        {"a streaming writer's size (SoX)",
+         program + "sox.wav",
          {"pelkorn: %s: ヘッダーのデータサイズ 0x7FFFF000 はストリーミング用の仮の値で、"
           "ファイルにある 1 行はすべて出力しました",
           "", "pelkorn: '%s'",
           "the header's data size 0x7FFFF000 is a streaming placeholder; all 1 lines in the file "
           "were written"},
-         lines34 + failed, ""},
+         lines34 + failed,
+         ""},
         {"standard output closed", program + "in.wav >&-",
          because(dump, "出力に書き込めません: 出力先が閉じられています",
                  "cannot write the output: standard output is closed"),
@@ -2424,8 +2428,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=1 " + program +
                       "in.wav"
                 : "",
-         {"pelkorn: %s: 先頭から 0 バイトの位置で読み込みに失敗しました", "I/O エラーが発生しました",
-          "pelkorn: '%s': read failed at byte 0", "Input/output error"},
+         {"pelkorn: %s: 先頭から 0 バイトの位置で読み込みに失敗しました",
+          "I/O エラーが発生しました", "pelkorn: '%s': read failed at byte 0", "Input/output error"},
          "",
          sjis(" 0 で読み込み失敗.\n")},
         {"an I/O error in the data",

@@ -35,7 +35,7 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     if (wavHeaderRead(fileName, &scannedBits, &format, &offset, &size, &input, &guard) != 0)
         state.SkipWithError("the file does not scan");
     for (auto _ : state)
-        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, input, guard));
+        benchmark::DoNotOptimize(wavDump(fileName, bits, format, 44, dataSize, input, guard));
     state.SetItemsProcessed(state.iterations() * frames);
     input.file.reset();
     std::remove(name);

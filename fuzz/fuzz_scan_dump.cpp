@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WavName fileName = wavNameFromArg(name.c_str());
     if (wavHeaderRead(fileName, &bitsPerSample, &format, &dataOffset, &dataSize, &input, &guard) ==
         0)
-        wavDump(fileName, bitsPerSample, dataOffset, dataSize, input, guard);
+        wavDump(fileName, bitsPerSample, format, dataOffset, dataSize, input, guard);
     input.file.reset();
     // Nothing is left behind in /tmp, however the run ends after this input.
     std::remove(name.c_str());

@@ -35,7 +35,7 @@ static int wavRun(int argc, WavChar* argv[])
     if (wavHeaderRead(fileName, &bitsPerSample, &format, &dataOffset, &dataSize, &input, &guard) !=
         0)
         return -1;
-    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, input, guard) != 0)
+    if (wavDump(fileName, bitsPerSample, format, dataOffset, dataSize, input, guard) != 0)
         return -1;
     // Some outputs report a lost write only at the close. A failed dump
     // leaves standard output open: its message may still be on the way.

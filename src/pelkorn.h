@@ -41,7 +41,8 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::ui
 
 // Prints the data chunk as lines of two 8-column numbers on stdout, from the
 // file that the scan read and handed over (`input`), where the name still
-// leads to it. Returns 0 after a complete dump, -1 (after a message on
-// stdout) otherwise.
-int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, WavInput& input, WavGuard& guard);
+// leads to it. Where the values are not samples (a width but 8 and 16 bits,
+// an 8-bit code but PCM), a person at a terminal is warned before the lines.
+// Returns 0 after a complete dump, -1 (after a message on stdout) otherwise.
+int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::uint16_t format,
+            std::int64_t dataOffset, std::uint32_t dataSize, WavInput& input, WavGuard& guard);

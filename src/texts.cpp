@@ -94,6 +94,24 @@ constexpr Entry kMessages[] = {
      "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
      "pelkorn: warning: '%s' has %d bits per sample, so the values are bytes of its data, "
      "not samples (convert it to 16 bits; see man pelkorn)"}},
+    {WavMessage::MuLawBytes, {WavKind::Terminal,
+     "", "",  // never captured
+     "pelkorn: %s: 警告: μ-law 形式のため、各行の値はサンプルではなく、符号化されたバイトです。"
+     "先に 16 ビットの PCM に変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' holds mu-law data, so the values are its coded bytes, not samples "
+     "(convert it to 16-bit PCM; see man pelkorn)"}},
+    {WavMessage::ALawBytes, {WavKind::Terminal,
+     "", "",  // never captured
+     "pelkorn: %s: 警告: A-law 形式のため、各行の値はサンプルではなく、符号化されたバイトです。"
+     "先に 16 ビットの PCM に変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' holds A-law data, so the values are its coded bytes, not samples "
+     "(convert it to 16-bit PCM; see man pelkorn)"}},
+    {WavMessage::CodedBytes, {WavKind::Terminal,
+     "", "",  // never captured
+     "pelkorn: %s: 警告: PCM 以外の形式のため、各行の値はサンプルではなく、符号化されたバイトです。"
+     "先に 16 ビットの PCM に変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' holds non-PCM data, so the values are its coded bytes, not samples "
+     "(convert it to 16-bit PCM; see man pelkorn)"}},
 };
 // clang-format on
 
@@ -246,7 +264,7 @@ constexpr bool wavInOrder()
     for (std::size_t i = 0; i < std::size(kReasons); ++i)
         if (static_cast<std::size_t>(kReasons[i].reason) != i)
             return false;
-    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::WidthBytes) + 1 &&
+    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::CodedBytes) + 1 &&
            std::size(kReasons) == static_cast<std::size_t>(WavReason::System) + 1;
 }
 static_assert(wavInOrder(), "one entry per message and per reason, in the enumerations' order");

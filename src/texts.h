@@ -25,6 +25,9 @@ enum class WavMessage {
     FmtShort,    // the format block is cut short
     WidthWords,  // the lines are 16-bit words of wider (or narrower) samples
     WidthBytes,  // the lines are bytes of 9 to 15-bit samples
+    MuLawBytes,  // the lines are 8-bit mu-law's coded bytes
+    ALawBytes,   // the lines are 8-bit A-law's coded bytes
+    CodedBytes,  // the lines are the bytes of another 8-bit code than PCM
 };
 
 // What a text is, which says where it goes (message.h).

@@ -1668,9 +1668,12 @@ struct Said {
 };
 
 // The message as a person reads it, in UTF-8, "%s" where the name goes: the
-// reason in parentheses in Japanese, after a colon in English.
+// reason in parentheses in Japanese, after a colon in English; nothing where
+// there is no message.
 std::string toPerson(const Said& said, bool japanese)
 {
+    if (said.english.empty())
+        return "";
     if (!japanese)
         return said.english + (said.englishWhy.empty() ? "" : ": " + said.englishWhy) + "\n";
     return said.japanese + (said.japaneseWhy.empty() ? "" : " (" + said.japaneseWhy + ")") + "\n";
@@ -1695,6 +1698,20 @@ Said widthWarning(int bits)
             "pelkorn: warning: '%s' has " + n + " bits per sample, so the values are " +
                 (bytes ? "bytes" : "16-bit words") +
                 " of its data, not samples (convert it to 16 bits; see man pelkorn)",
+            ""};
+}
+
+// What only a terminal is told of 8-bit data in another code than PCM, whose
+// values are its coded bytes: the code as Japanese and English name it.
+Said codedWarning(const std::string& japanese, const std::string& english)
+{
+    return {"pelkorn: %s: 警告: " + japanese +
+                "のため、各行の値はサンプルではなく、符号化されたバイトです。先に 16 ビットの PCM "
+                "に変換してください (man pelkorn を参照)",
+            "",
+            "pelkorn: warning: '%s' holds " + english +
+                " data, so the values are its coded bytes, not samples (convert it to 16-bit PCM; "
+                "see man pelkorn)",
             ""};
 }
 
@@ -2304,8 +2321,9 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
 // a person only, is told on a terminal in Japanese and in English (the
 // system's own words in the same language), while what a file gets is the
 // same in both and the same as with standard error in a file, where none of
-// it goes. Standard output goes into out.txt. Faults are injected with
-// strace where it is installed and not under an emulator.
+// it goes. Where the values are samples (8-bit PCM, plain or EXTENSIBLE),
+// nothing is told. Standard output goes into out.txt. Faults are injected
+// with strace where it is installed and not under an emulator.
 TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
 {
     enter("ReasonsInBothLanguages");
@@ -2326,6 +2344,20 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
     ASSERT_NO_FATAL_FAILURE(make({"w12.wav", wav(12, "\x03\x04")}));
     ASSERT_NO_FATAL_FAILURE(make({"w4.wav", wav(4, samples16({3, 4}))}));  // IMA ADPCM declares 4
+    // 8-bit data in each code, the format's tag or WAVE_FORMAT_EXTENSIBLE's
+    // subformat: PCM (1), A-law (6), mu-law (7), one the tool does not know;
+    // and an EXTENSIBLE chunk too short to hold its subformat.
+    auto eightBit = [](const std::string& body) {
+        return riff(chunk("fmt ", body) + chunk("data", "\x03\x04"));
+    };
+    ASSERT_NO_FATAL_FAILURE(make({"pcm8.wav", eightBit(fmtBody(8))}));
+    ASSERT_NO_FATAL_FAILURE(make({"alaw.wav", eightBit(fmtBody(8, 2, 8000, 6))}));
+    ASSERT_NO_FATAL_FAILURE(make({"mulaw.wav", eightBit(fmtBody(8, 2, 8000, 7))}));
+    ASSERT_NO_FATAL_FAILURE(make({"coded.wav", eightBit(fmtBody(8, 2, 8000, 0x1234))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xpcm8.wav", eightBit(fmtExtensibleBody(8, 1))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xmulaw.wav", eightBit(fmtExtensibleBody(8, 7))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xalaw.wav", eightBit(fmtExtensibleBody(8, 6))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xshort.wav", eightBit(fmtExtensibleBody(8, 7).substr(0, 24))}));
     ASSERT_NO_FATAL_FAILURE(make({"avi.wav", std::string("RIFF\x04\0\0\0AVI ", 12)}));
     ASSERT_NO_FATAL_FAILURE(
         make({"datafirst.wav", riff(chunk("data", samples16({3, 4})) + fmt16)}));
@@ -2403,6 +2435,17 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         {"24 bits a sample", program + "w24.wav", widthWarning(24), lines34, ""},
         {"12 bits a sample", program + "w12.wav", widthWarning(12), lines34, ""},
         {"4 bits a sample", program + "w4.wav", widthWarning(4), lines34, ""},
+        {"8-bit PCM", program + "pcm8.wav", {}, lines34, ""},
+        {"8-bit A-law", program + "alaw.wav", codedWarning("A-law 形式", "A-law"), lines34, ""},
+        {"8-bit mu-law", program + "mulaw.wav", codedWarning("μ-law 形式", "mu-law"), lines34, ""},
+        {"8 bits of a code unknown", program + "coded.wav",
+         codedWarning("PCM 以外の形式", "non-PCM"), lines34, ""},
+        {"8-bit PCM, EXTENSIBLE", program + "xpcm8.wav", {}, lines34, ""},
+        {"8-bit mu-law, EXTENSIBLE", program + "xmulaw.wav", codedWarning("μ-law 形式", "mu-law"),
+         lines34, ""},
+        {"8-bit A-law, EXTENSIBLE", program + "xalaw.wav", codedWarning("A-law 形式", "A-law"),
+         lines34, ""},
+        {"8 bits, EXTENSIBLE too short for its subformat", program + "xshort.wav", {}, lines34, ""},
         {"not a WAVE file",
          program + "avi.wav",
          {"pelkorn: %s: WAVE ファイルではありません", "", "pelkorn: '%s': not a WAVE file", ""},

@@ -158,7 +158,7 @@ Scan scanned(const WavName& name)
 
 int dumped(const WavName& name, Scan& scan)
 {
-    return wavDump(name, scan.bits, scan.offset, scan.size, scan.input, scan.guard);
+    return wavDump(name, scan.bits, scan.format, scan.offset, scan.size, scan.input, scan.guard);
 }
 
 class Stages : public testing::Test {

@@ -224,7 +224,7 @@ constexpr ReasonEntry kReasons[] = {
      "出力しました",
      "the header's data size %total is a streaming placeholder; all %done lines in the file were "
      "written",
-     true}},  // alone: every line there is was written
+     true}},  // alone: it says the whole outcome
     {WavReason::HeaderShort, {
      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x92\x5a\x82\xb7\x82\xac\x82\xc4" " 12 "
      "\x83\x6f\x83\x43\x83\x67\x82\xcc" " RIFF " "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xaa\x8e\xfb"
@@ -243,7 +243,8 @@ constexpr ReasonEntry kReasons[] = {
      "\x82\xc8\x82\xad\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x88\xb5"
      "\x82\xa2\x81\x41\x83\x8a\x83\x5f\x83\x43\x83\x8c\x83\x4e\x83\x67\x82\xb5\x82\xbd\x83\x74"
      "\x83\x40\x83\x43\x83\x8b\x82\xcd" " /dev/stdin " "\x82\xc5\x93\xc7\x82\xdf\x82\xdc\x82\xb7",
-     "pelkorn は '-' を標準入力ではなくファイル名として扱い、リダイレクトしたファイルは /dev/stdin で読めます",
+     "pelkorn は '-' を標準入力ではなくファイル名として扱い、リダイレクトしたファイルは "
+     "/dev/stdin で読めます",
      "pelkorn takes '-' as a file name, not as standard input; to read a redirected file, use "
      "/dev/stdin"}},
     {WavReason::System, {"%s", "%s", "%s"}},

@@ -27,14 +27,15 @@ static void dump(benchmark::State& state, std::uint16_t bits)
     std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - 44);
     WavName fileName = wavNameFromArg(name);
     std::uint16_t scannedBits = 0;
+    std::uint16_t format = 0;
     std::int64_t offset = 0;
     std::uint32_t size = 0;
     WavInput input;
     WavGuard guard;
-    if (wavHeaderRead(fileName, &scannedBits, &offset, &size, &input, &guard) != 0)
+    if (wavHeaderRead(fileName, &scannedBits, &format, &offset, &size, &input, &guard) != 0)
         state.SkipWithError("the file does not scan");
     for (auto _ : state)
-        benchmark::DoNotOptimize(wavDump(fileName, bits, 44, dataSize, input, guard));
+        benchmark::DoNotOptimize(wavDump(fileName, bits, format, 44, dataSize, input, guard));
     state.SetItemsProcessed(state.iterations() * frames);
     input.file.reset();
     std::remove(name);

@@ -28,13 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     std::uint16_t bitsPerSample = 0;
+    std::uint16_t format = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
     WavInput input;
     WavGuard guard;
     const WavName fileName = wavNameFromArg(name.c_str());
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input, &guard) == 0)
-        wavDump(fileName, bitsPerSample, dataOffset, dataSize, input, guard);
+    if (wavHeaderRead(fileName, &bitsPerSample, &format, &dataOffset, &dataSize, &input, &guard) ==
+        0)
+        wavDump(fileName, bitsPerSample, format, dataOffset, dataSize, input, guard);
     input.file.reset();
     // Nothing is left behind in /tmp, however the run ends after this input.
     std::remove(name.c_str());

@@ -24,6 +24,7 @@ static int wavRun(int argc, WavChar* argv[])
         return -1;
     }
     std::uint16_t bitsPerSample = 0;
+    std::uint16_t format = 0;
     std::int64_t dataOffset = 0;
     std::uint32_t dataSize = 0;
     // The scan's file, kept open until the dump has read it, and what no
@@ -31,9 +32,10 @@ static int wavRun(int argc, WavChar* argv[])
     WavInput input;
     WavGuard guard;
     WavName fileName = wavNameFromArg(argv[1]);
-    if (wavHeaderRead(fileName, &bitsPerSample, &dataOffset, &dataSize, &input, &guard) != 0)
+    if (wavHeaderRead(fileName, &bitsPerSample, &format, &dataOffset, &dataSize, &input, &guard) !=
+        0)
         return -1;
-    if (wavDump(fileName, bitsPerSample, dataOffset, dataSize, input, guard) != 0)
+    if (wavDump(fileName, bitsPerSample, format, dataOffset, dataSize, input, guard) != 0)
         return -1;
     // Some outputs report a lost write only at the close. A failed dump
     // leaves standard output open: its message may still be on the way.

@@ -103,13 +103,18 @@ std::string wavWhyWords(const WavWhy& why, WavForm form)
 
 // A message's text for a person, "%s" where the name goes, and its reason:
 // in Japanese in parentheses, in English after a colon, as the system's own
-// tools say it.
+// tools say it; a reason that stands alone, after the name and a colon.
 std::string wavForPerson(const WavText& text, std::int64_t number, const WavWhy& why, bool japanese)
 {
     std::string out = wavNumbered(japanese ? text.japanese : text.english, number);
     if (why.reason != WavReason::None) {
         const std::string words = wavWhyWords(why, japanese ? WavForm::Japanese : WavForm::English);
-        out += japanese ? " (" + words + ")" : ": " + words;
+        const std::size_t name = out.find("%s");
+        if (japanese && wavReasonWords(why.reason).alone && !why.output &&
+            name != std::string::npos)
+            out = out.substr(0, name + 2) + ": " + words;
+        else
+            out += japanese ? " (" + words + ")" : ": " + words;
     }
     return out + "\n";
 }

@@ -28,10 +28,8 @@ constexpr Entry kMessages[] = {
      "引数に <入力ファイル名> を指定してください.\n"
      "\n"
      "例 : pelkorn  in.wav\n",
-     "wav ファイルをテキストでダンプします.\n"
-     "引数に <入力ファイル名> を指定してください.\n"
-     "\n"
-     "例 : pelkorn  in.wav",
+     "使用法: pelkorn ファイル.wav\n"
+     "WAV ファイルのサンプルを 1 行に 2 つずつテキストでダンプします",
      "usage: pelkorn FILE.wav\n"
      "Dumps the samples of a WAV file as text, two values per line."}},
     {WavMessage::CannotOpen, {WavKind::Error,
@@ -42,7 +40,7 @@ constexpr Entry kMessages[] = {
     {WavMessage::ReadFailed, {WavKind::Error,
      " %d " "\x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x8e\xb8\x94\x73" ".\n",
      " %d で読み込み失敗.\n",
-     "pelkorn: %s: 位置 %d で読み込みに失敗しました",
+     "pelkorn: %s: 先頭から %d バイトの位置で読み込みに失敗しました",
      "pelkorn: '%s': read failed at byte %d"}},
     {WavMessage::NotRiff, {WavKind::Error,
      "'RIFF' " "\x83\x74\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xc5\x82\xc8\x82\xa2" ".\n",
@@ -96,6 +94,24 @@ constexpr Entry kMessages[] = {
      "バイトずつ区切った値です。先に 16 ビットに変換してください (man pelkorn を参照)",
      "pelkorn: warning: '%s' has %d bits per sample, so the values are bytes of its data, "
      "not samples (convert it to 16 bits; see man pelkorn)"}},
+    {WavMessage::MuLawBytes, {WavKind::Terminal,
+     "", "",  // never captured
+     "pelkorn: %s: 警告: μ-law 形式のため、各行の値はサンプルではなく、符号化されたバイトです。"
+     "先に 16 ビットの PCM に変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' holds mu-law data, so the values are its coded bytes, not samples "
+     "(convert it to 16-bit PCM; see man pelkorn)"}},
+    {WavMessage::ALawBytes, {WavKind::Terminal,
+     "", "",  // never captured
+     "pelkorn: %s: 警告: A-law 形式のため、各行の値はサンプルではなく、符号化されたバイトです。"
+     "先に 16 ビットの PCM に変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' holds A-law data, so the values are its coded bytes, not samples "
+     "(convert it to 16-bit PCM; see man pelkorn)"}},
+    {WavMessage::CodedBytes, {WavKind::Terminal,
+     "", "",  // never captured
+     "pelkorn: %s: 警告: PCM 以外の形式のため、各行の値はサンプルではなく、符号化されたバイトです。"
+     "先に 16 ビットの PCM に変換してください (man pelkorn を参照)",
+     "pelkorn: warning: '%s' holds non-PCM data, so the values are its coded bytes, not samples "
+     "(convert it to 16-bit PCM; see man pelkorn)"}},
 };
 // clang-format on
 
@@ -200,20 +216,21 @@ constexpr ReasonEntry kReasons[] = {
      "the data ends early: %done of %total lines in the file"}},
     {WavReason::DataPlaceholder, {
      "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xcc\x83\x66\x81\x5b\x83\x5e\x83\x54\x83\x43\x83\x59"
-     " %total "
-     "\x82\xcd\x81\x41\x83\x70\x83\x43\x83\x76\x82\xc9\x8f\x91\x82\xab\x8f\x6f\x82\xb7\x83\x76"
-     "\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xaa\x8e\x63\x82\xb5\x82\xbd\x89\xbc\x82\xcc\x92\x6c"
-     "\x82\xc5\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x82\xa0\x82\xe9" " %done "
-     "\x8d\x73\x82\xcd\x82\xb7\x82\xd7\x82\xc4\x8f\x6f\x97\xcd\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-     "ヘッダーのデータサイズ %total は、パイプに書き出すプログラムが残した仮の値で、ファイルにある"
-     " %done 行はすべて出力しました",
-     "the header's data size (%total) is a placeholder that programs writing through a pipe "
-     "leave; all %done lines in the file were written"}},
+     " %total " "\x82\xcd\x83\x58\x83\x67\x83\x8a\x81\x5b\x83\x7e\x83\x93\x83\x4f\x97\x70\x82\xcc"
+     "\x89\xbc\x82\xcc\x92\x6c\x82\xc5\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x82\xa0"
+     "\x82\xe9" " %done " "\x8d\x73\x82\xcd\x82\xb7\x82\xd7\x82\xc4\x8f\x6f\x97\xcd\x82\xb5\x82\xdc"
+     "\x82\xb5\x82\xbd",
+     "ヘッダーのデータサイズ %total はストリーミング用の仮の値で、ファイルにある %done 行はすべて"
+     "出力しました",
+     "the header's data size %total is a streaming placeholder; all %done lines in the file were "
+     "written",
+     true}},  // alone: it says the whole outcome
     {WavReason::HeaderShort, {
-     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa" " RIFF " "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xcc"
-     " 12 " "\x83\x6f\x83\x43\x83\x67\x82\xc9\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
-     "ファイルが RIFF ヘッダーの 12 バイトに足りません",
-     "the file is shorter than its 12-byte RIFF header"}},
+     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x92\x5a\x82\xb7\x82\xac\x82\xc4" " 12 "
+     "\x83\x6f\x83\x43\x83\x67\x82\xcc" " RIFF " "\x83\x77\x83\x62\x83\x5f\x81\x5b\x82\xaa\x8e\xfb"
+     "\x82\xdc\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+     "ファイルが短すぎて 12 バイトの RIFF ヘッダーが収まりません",
+     "the file is too short for the 12-byte RIFF header"}},
     {WavReason::NoOptions, {
      "pelkorn "
      "\x82\xc9\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xcd\x82\xc8\x82\xad\x81\x41\x88\xf8"
@@ -222,12 +239,14 @@ constexpr ReasonEntry kReasons[] = {
      "pelkorn にオプションはなく、引数なしで実行すると使い方を表示します",
      "pelkorn takes no options; run it with no argument for its usage"}},
     {WavReason::NotStandardInput, {
-     "\x82\xb1\x82\xb1\x82\xc5\x82\xcd" " '-' "
-     "\x82\xcd\x95\x57\x8f\x80\x93\xfc\x97\xcd\x82\xf0\x95\x5c\x82\xb3\x82\xb8\x81\x41\x83\x8a"
-     "\x83\x5f\x83\x43\x83\x8c\x83\x4e\x83\x67\x82\xb5\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b"
-     "\x82\xcd" " /dev/stdin " "\x82\xc5\x93\xc7\x82\xdf\x82\xdc\x82\xb7",
-     "ここでは '-' は標準入力を表さず、リダイレクトしたファイルは /dev/stdin で読めます",
-     "'-' is not standard input here; to read a file redirected in, name /dev/stdin"}},
+     "pelkorn " "\x82\xcd" " '-' " "\x82\xf0\x95\x57\x8f\x80\x93\xfc\x97\xcd\x82\xc5\x82\xcd"
+     "\x82\xc8\x82\xad\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x88\xb5"
+     "\x82\xa2\x81\x41\x83\x8a\x83\x5f\x83\x43\x83\x8c\x83\x4e\x83\x67\x82\xb5\x82\xbd\x83\x74"
+     "\x83\x40\x83\x43\x83\x8b\x82\xcd" " /dev/stdin " "\x82\xc5\x93\xc7\x82\xdf\x82\xdc\x82\xb7",
+     "pelkorn は '-' を標準入力ではなくファイル名として扱い、リダイレクトしたファイルは "
+     "/dev/stdin で読めます",
+     "pelkorn takes '-' as a file name, not as standard input; to read a redirected file, use "
+     "/dev/stdin"}},
     {WavReason::System, {"%s", "%s", "%s"}},
 };
 
@@ -246,7 +265,7 @@ constexpr bool wavInOrder()
     for (std::size_t i = 0; i < std::size(kReasons); ++i)
         if (static_cast<std::size_t>(kReasons[i].reason) != i)
             return false;
-    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::WidthBytes) + 1 &&
+    return std::size(kMessages) == static_cast<std::size_t>(WavMessage::CodedBytes) + 1 &&
            std::size(kReasons) == static_cast<std::size_t>(WavReason::System) + 1;
 }
 static_assert(wavInOrder(), "one entry per message and per reason, in the enumerations' order");

@@ -25,6 +25,9 @@ enum class WavMessage {
     FmtShort,    // the format block is cut short
     WidthWords,  // the lines are 16-bit words of wider (or narrower) samples
     WidthBytes,  // the lines are bytes of 9 to 15-bit samples
+    MuLawBytes,  // the lines are 8-bit mu-law's coded bytes
+    ALawBytes,   // the lines are 8-bit A-law's coded bytes
+    CodedBytes,  // the lines are the bytes of another 8-bit code than PCM
 };
 
 // What a text is, which says where it goes (message.h).
@@ -52,11 +55,15 @@ struct WavText {
 WavText wavMessageText(WavMessage message);
 
 // A reason's words: "%total" and "%done" stand for the lines declared (or the
-// data size) and the lines written, "%s" for the system's own words.
+// data size) and the lines written, "%s" for the system's own words. A reason
+// that says the whole outcome stands alone after the name, in Japanese too,
+// where it would otherwise follow the message's own words ("the dump
+// failed") that it contradicts; the English of the dump's messages has none.
 struct WavWords {
     std::string_view sjis;
     std::string_view utf8;
     std::string_view english;
+    bool alone = false;
 };
 
 WavWords wavReasonWords(WavReason reason);

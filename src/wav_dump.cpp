@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "line_format.h"
 #include "message.h"
@@ -131,10 +132,27 @@ int wavDataWrite(std::FILE* file, std::int64_t dataOffset, std::uint32_t dataSiz
     return wavDataWrite16(file, dataOffset, dataSize, progress, why);
 }
 
+// What a person is told of a width or a code whose values are not samples
+// (only 8-bit PCM and 16 bits print samples), or nothing. 16 bits are taken
+// as PCM, as the dump has always read them. WAVE_FORMAT_EXTENSIBLE whose
+// chunk is too short for its subformat says nothing against PCM.
+std::optional<WavMessage> wavNotSamples(std::uint16_t bitsPerSample, std::uint16_t format)
+{
+    if (bitsPerSample == 16)
+        return std::nullopt;
+    if (bitsPerSample != 8)
+        return bitsPerSample >> 3 == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords;
+    if (format == kWavFormatPcm || format == kWavFormatExtensible)
+        return std::nullopt;
+    return format == kWavFormatMuLaw  ? WavMessage::MuLawBytes
+           : format == kWavFormatALaw ? WavMessage::ALawBytes
+                                      : WavMessage::CodedBytes;
+}
+
 }  // namespace
 
-int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t dataOffset,
-            std::uint32_t dataSize, WavInput& input, WavGuard& guard)
+int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::uint16_t format,
+            std::int64_t dataOffset, std::uint32_t dataSize, WavInput& input, WavGuard& guard)
 {
     std::uint16_t bytesPerSample = static_cast<std::uint16_t>(bitsPerSample >> 3);
     // Standard output is known not to reach the input (the scan refused
@@ -148,10 +166,9 @@ int wavDump(const WavName& fileName, std::uint16_t bitsPerSample, std::int64_t d
         wavSay(WavMessage::DumpCannotOpen, guard, &fileName, why);
         return -1;
     }
-    // Only 8 and 16 bits per sample print samples: a person is told so first.
-    if (bitsPerSample != 8 && bitsPerSample != 16)
-        wavSay(bytesPerSample == 1 ? WavMessage::WidthBytes : WavMessage::WidthWords, guard,
-               &fileName, {}, bitsPerSample);
+    // Where the values are not samples, a person is told so first.
+    if (std::optional<WavMessage> warning = wavNotSamples(bitsPerSample, format))
+        wavSay(*warning, guard, &fileName, {}, bitsPerSample);
     WavProgress progress;
     if (wavDataWrite(input.file.get(), dataOffset, dataSize, bytesPerSample, progress, &why) != 0) {
         // Writers that cannot seek back (through a pipe) leave a size they

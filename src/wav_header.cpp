@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Header scan: checks the RIFF/WAVE marks and walks the chunks to the bits per
-// sample of "fmt " and the position and size of "data".
+// sample and the format code of "fmt " and the position and size of "data".
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,27 @@ static bool isId(const unsigned char* b, const char* id)
     return std::memcmp(b, id, 4) == 0;
 }
 
-// Reads the 16-byte PCM format block at the current position.
-static int wavFmtRead(std::FILE* file, unsigned char block[16])
+// The 16-byte PCM format block, and the bytes of WAVE_FORMAT_EXTENSIBLE's
+// longer one up to the end of its subformat's code (at 24).
+constexpr std::size_t kFmtBlock = 16;
+constexpr std::size_t kFmtSubformatEnd = 26;
+
+// Reads the format block at the current position, and with it, where the
+// chunk is long enough to hold them, the bytes up to the subformat's code:
+// one read, which stdio's buffer almost always holds already. Returns the
+// bytes read; fewer than 16, and the block is cut short.
+static std::size_t wavFmtRead(std::FILE* file, std::uint32_t size,
+                              unsigned char block[kFmtSubformatEnd])
 {
-    return std::fread(block, 1, 16, file) == 16 ? 0 : -1;
+    return std::fread(block, 1, size >= kFmtSubformatEnd ? kFmtSubformatEnd : kFmtBlock, file);
+}
+
+// The format's code: the tag, or for WAVE_FORMAT_EXTENSIBLE the code that
+// starts its subformat's GUID, where the read reached it.
+static std::uint16_t wavFormatCode(const unsigned char* block, std::size_t got)
+{
+    const std::uint16_t tag = le16(block);
+    return tag == kWavFormatExtensible && got >= kFmtSubformatEnd ? le16(block + 24) : tag;
 }
 
 // Where the header after a body of `size` bytes at `body` starts. RIFF pads an
@@ -52,8 +70,9 @@ static std::int64_t wavNextChunk(std::FILE* file, std::int64_t body, std::uint32
     return next;
 }
 
-int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::int64_t* dataOffset,
-                  std::uint32_t* dataSize, WavInput* input, WavGuard* guard)
+int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::uint16_t* format,
+                  std::int64_t* dataOffset, std::uint32_t* dataSize, WavInput* input,
+                  WavGuard* guard)
 {
     // What the name leads to is known before it is opened, if it leads
     // anywhere: no message may go into it, even one that says it cannot be
@@ -122,15 +141,18 @@ int wavHeaderRead(const WavName& fileName, std::uint16_t* bitsPerSample, std::in
             return 0;
         }
         if (isId(chunk, "fmt ")) {
-            // The block is 16 bytes whatever the chunk declares.
-            unsigned char block[16];
-            if (wavFmtRead(f, block) != 0) {
+            // The block is 16 bytes whatever the chunk declares; what is
+            // read past them tells only the format's code.
+            unsigned char block[kFmtSubformatEnd];
+            const std::size_t got = wavFmtRead(f, size, block);
+            if (got < kFmtBlock) {
                 wavSay(WavMessage::FmtShort, *guard, &fileName);  // for a person only
                 return -1;
             }
             *bitsPerSample = le16(block + 14);
+            *format = wavFormatCode(block, got);
             fmtSeen = true;
-            at = body + static_cast<std::int64_t>(sizeof block);
+            at = body + static_cast<std::int64_t>(got);
         }
         header = wavNextChunk(f, body, size, &at);
     }

@@ -53,7 +53,7 @@ same "every line on the console" expected.txt shown.txt
 # cannot_open NAME REASON-IN-JAPANESE REASON-IN-ENGLISH
 if [ "$codepage" = 932 ]; then
     why='pelkorn: cut.wav: ダンプに失敗しました (データが途中で終わっているため、5000 行のうち 239 行だけ出力しました)'
-    usage='wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n例 : pelkorn  in.wav\n'
+    usage='使用法: pelkorn ファイル.wav\nWAV ファイルのサンプルを 1 行に 2 つずつテキストでダンプします\n'
     cannot_open() { printf 'pelkorn: %s: オープンできません (%s)\nstatus=255\n' "$1" "$2"; }
 else
     why="pelkorn: 'cut.wav': the data ends early: 239 of 5000 lines written"

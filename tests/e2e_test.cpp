@@ -1924,9 +1924,12 @@ struct Said {
 };
 
 // The message as a person reads it, in UTF-8, "%s" where the name goes: the
-// reason in parentheses in Japanese, after a colon in English.
+// reason in parentheses in Japanese, after a colon in English; nothing where
+// there is no message.
 std::string toPerson(const Said& said, bool japanese)
 {
+    if (said.english.empty())
+        return "";
     if (!japanese)
         return said.english + (said.englishWhy.empty() ? "" : ": " + said.englishWhy) + "\n";
     return said.japanese + (said.japaneseWhy.empty() ? "" : " (" + said.japaneseWhy + ")") + "\n";
@@ -1951,6 +1954,20 @@ Said widthWarning(int bits)
             "pelkorn: warning: '%s' has " + n + " bits per sample, so the values are " +
                 (bytes ? "bytes" : "16-bit words") +
                 " of its data, not samples (convert it to 16 bits; see man pelkorn)",
+            ""};
+}
+
+// What only a terminal is told of 8-bit data in another code than PCM, whose
+// values are its coded bytes: the code as Japanese and English name it.
+Said codedWarning(const std::string& japanese, const std::string& english)
+{
+    return {"pelkorn: %s: 警告: " + japanese +
+                "のため、各行の値はサンプルではなく、符号化されたバイトです。先に 16 ビットの PCM "
+                "に変換してください (man pelkorn を参照)",
+            "",
+            "pelkorn: warning: '%s' holds " + english +
+                " data, so the values are its coded bytes, not samples (convert it to 16-bit PCM; "
+                "see man pelkorn)",
             ""};
 }
 
@@ -2153,8 +2170,8 @@ TEST_F(InFolder, MessagesOnATerminalAreItsText)
          "",
          "",
          "",
-         {"wav ファイルをテキストでダンプします.\n引数に <入力ファイル名> を指定してください.\n\n"
-          "例 : pelkorn  in.wav",
+         {"使用法: pelkorn ファイル.wav\n"
+          "WAV ファイルのサンプルを 1 行に 2 つずつテキストでダンプします",
           "",
           "usage: pelkorn FILE.wav\nDumps the samples of a WAV file as text, two values per line.",
           ""},
@@ -2404,8 +2421,10 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
          "pelkorn にオプションはなく、引数なしで実行すると使い方を表示します",
          "pelkorn takes no options; run it with no argument for its usage"},
         {"a dash", program + "-", "-",
-         "ここでは '-' は標準入力を表さず、リダイレクトしたファイルは /dev/stdin で読めます",
-         "'-' is not standard input here; to read a file redirected in, name /dev/stdin"},
+         "pelkorn は '-' を標準入力ではなくファイル名として扱い、リダイレクトしたファイルは "
+         "/dev/stdin で読めます",
+         "pelkorn takes '-' as a file name, not as standard input; to read a redirected file, "
+         "use /dev/stdin"},
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです", "Is a directory"},
         {"a FIFO", program + "ff.wav", "ff.wav", "通常のファイルではありません",
          "not a regular file"},
@@ -2558,8 +2577,9 @@ TEST_F(InFolder, AFailedDumpIsToldOnTheTerminalWhateverTheOutput)
 // a person only, is told on a terminal in Japanese and in English (the
 // system's own words in the same language), while what a file gets is the
 // same in both and the same as with standard error in a file, where none of
-// it goes. Standard output goes into out.txt. Faults are injected with
-// strace where it is installed and not under an emulator.
+// it goes. Where the values are samples (8-bit PCM, plain or EXTENSIBLE),
+// nothing is told. Standard output goes into out.txt. Faults are injected
+// with strace where it is installed and not under an emulator.
 TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
 {
     enter("ReasonsInBothLanguages");
@@ -2580,6 +2600,20 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
     ASSERT_NO_FATAL_FAILURE(make({"w24.wav", wav(24, samples16({3, 4}))}));
     ASSERT_NO_FATAL_FAILURE(make({"w12.wav", wav(12, "\x03\x04")}));
     ASSERT_NO_FATAL_FAILURE(make({"w4.wav", wav(4, samples16({3, 4}))}));  // IMA ADPCM declares 4
+    // 8-bit data in each code, the format's tag or WAVE_FORMAT_EXTENSIBLE's
+    // subformat: PCM (1), A-law (6), mu-law (7), one the tool does not know;
+    // and an EXTENSIBLE chunk too short to hold its subformat.
+    auto eightBit = [](const std::string& body) {
+        return riff(chunk("fmt ", body) + chunk("data", "\x03\x04"));
+    };
+    ASSERT_NO_FATAL_FAILURE(make({"pcm8.wav", eightBit(fmtBody(8))}));
+    ASSERT_NO_FATAL_FAILURE(make({"alaw.wav", eightBit(fmtBody(8, 2, 8000, 6))}));
+    ASSERT_NO_FATAL_FAILURE(make({"mulaw.wav", eightBit(fmtBody(8, 2, 8000, 7))}));
+    ASSERT_NO_FATAL_FAILURE(make({"coded.wav", eightBit(fmtBody(8, 2, 8000, 0x1234))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xpcm8.wav", eightBit(fmtExtensibleBody(8, 1))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xmulaw.wav", eightBit(fmtExtensibleBody(8, 7))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xalaw.wav", eightBit(fmtExtensibleBody(8, 6))}));
+    ASSERT_NO_FATAL_FAILURE(make({"xshort.wav", eightBit(fmtExtensibleBody(8, 7).substr(0, 24))}));
     ASSERT_NO_FATAL_FAILURE(make({"avi.wav", std::string("RIFF\x04\0\0\0AVI ", 12)}));
     ASSERT_NO_FATAL_FAILURE(
         make({"datafirst.wav", riff(chunk("data", samples16({3, 4})) + fmt16)}));
@@ -2623,22 +2657,24 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
                  "the data ends early: " + lines + " of " + std::to_string(values.size() / 2 + 1) +
                      " lines in the file"),
          "", ""},
-        {"a streaming writer's size (ffmpeg)", program + "ffmpeg.wav",
-         because(
-             dump,
-             "ヘッダーのデータサイズ 0xFFFFFFFF は、パイプに書き出すプログラムが残した仮の値で、"
-             "ファイルにある 1 行はすべて出力しました",
-             "the header's data size (0xFFFFFFFF) is a placeholder that programs writing "
-             "through a pipe leave; all 1 lines in the file were written"),
-         lines34 + failed, ""},
-        {"a streaming writer's size (SoX)", program + "sox.wav",
-         because(
-             dump,
-             "ヘッダーのデータサイズ 0x7FFFF000 は、パイプに書き出すプログラムが残した仮の値で、"
-             "ファイルにある 1 行はすべて出力しました",
-             "the header's data size (0x7FFFF000) is a placeholder that programs writing "
-             "through a pipe leave; all 1 lines in the file were written"),
-         lines34 + failed, ""},
+        {"a streaming writer's size (ffmpeg)",
+         program + "ffmpeg.wav",
+         {"pelkorn: %s: ヘッダーのデータサイズ 0xFFFFFFFF はストリーミング用の仮の値で、"
+          "ファイルにある 1 行はすべて出力しました",
+          "", "pelkorn: '%s'",
+          "the header's data size 0xFFFFFFFF is a streaming placeholder; all 1 lines in the file "
+          "were written"},
+         lines34 + failed,
+         ""},
+        {"a streaming writer's size (SoX)",
+         program + "sox.wav",
+         {"pelkorn: %s: ヘッダーのデータサイズ 0x7FFFF000 はストリーミング用の仮の値で、"
+          "ファイルにある 1 行はすべて出力しました",
+          "", "pelkorn: '%s'",
+          "the header's data size 0x7FFFF000 is a streaming placeholder; all 1 lines in the file "
+          "were written"},
+         lines34 + failed,
+         ""},
         {"standard output closed", program + "in.wav >&-",
          because(dump, "出力に書き込めません: 出力先が閉じられています",
                  "cannot write the output: standard output is closed"),
@@ -2646,15 +2682,26 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
         {"a format block cut short", program + "fmtcut.wav", kFmtCut, "", ""},
         {"a file shorter than its header",
          program + "riff.wav",
-         {"pelkorn: %s: 位置 4 で読み込みに失敗しました",
-          "ファイルが RIFF ヘッダーの 12 バイトに足りません",
+         {"pelkorn: %s: 先頭から 4 バイトの位置で読み込みに失敗しました",
+          "ファイルが短すぎて 12 バイトの RIFF ヘッダーが収まりません",
           "pelkorn: '%s': read failed at byte 4",
-          "the file is shorter than its 12-byte RIFF header"},
+          "the file is too short for the 12-byte RIFF header"},
          "",
          sjis(" 4 で読み込み失敗.\n")},
         {"24 bits a sample", program + "w24.wav", widthWarning(24), lines34, ""},
         {"12 bits a sample", program + "w12.wav", widthWarning(12), lines34, ""},
         {"4 bits a sample", program + "w4.wav", widthWarning(4), lines34, ""},
+        {"8-bit PCM", program + "pcm8.wav", {}, lines34, ""},
+        {"8-bit A-law", program + "alaw.wav", codedWarning("A-law 形式", "A-law"), lines34, ""},
+        {"8-bit mu-law", program + "mulaw.wav", codedWarning("μ-law 形式", "mu-law"), lines34, ""},
+        {"8 bits of a code unknown", program + "coded.wav",
+         codedWarning("PCM 以外の形式", "non-PCM"), lines34, ""},
+        {"8-bit PCM, EXTENSIBLE", program + "xpcm8.wav", {}, lines34, ""},
+        {"8-bit mu-law, EXTENSIBLE", program + "xmulaw.wav", codedWarning("μ-law 形式", "mu-law"),
+         lines34, ""},
+        {"8-bit A-law, EXTENSIBLE", program + "xalaw.wav", codedWarning("A-law 形式", "A-law"),
+         lines34, ""},
+        {"8 bits, EXTENSIBLE too short for its subformat", program + "xshort.wav", {}, lines34, ""},
         {"not a WAVE file",
          program + "avi.wav",
          {"pelkorn: %s: WAVE ファイルではありません", "", "pelkorn: '%s': not a WAVE file", ""},
@@ -2680,8 +2727,8 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          strace ? traced + "-P in.wav -e trace=read -e inject=read:error=EIO:when=1 " + program +
                       "in.wav"
                 : "",
-         {"pelkorn: %s: 位置 0 で読み込みに失敗しました", "I/O エラーが発生しました",
-          "pelkorn: '%s': read failed at byte 0", "Input/output error"},
+         {"pelkorn: %s: 先頭から 0 バイトの位置で読み込みに失敗しました",
+          "I/O エラーが発生しました", "pelkorn: '%s': read failed at byte 0", "Input/output error"},
          "",
          sjis(" 0 で読み込み失敗.\n")},
         {"an I/O error in the data",

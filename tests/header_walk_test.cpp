@@ -32,14 +32,16 @@ enum class End { Found, NoFmt, NoData, ShortFmt };
 struct Walk {
     End end;
     std::uint16_t bits = 0;
+    std::uint16_t format = 0;
     std::int64_t offset = 0;
     std::uint32_t size = 0;
 };
 
 // Chunks one after another from byte 12; after an odd-sized body a zero pad
 // byte is skipped when it is there; "fmt " is read as a 16-byte block
-// whatever it declares, the last one before "data" counting; the first
-// "data" ends the walk.
+// whatever it declares, the last one before "data" counting, its format the
+// tag or, for WAVE_FORMAT_EXTENSIBLE, the code at 24 where both the chunk
+// and the file hold it; the first "data" ends the walk.
 Walk referenceWalk(const std::string& f)
 {
     auto le = [&f](std::uint64_t at, int bytes) {
@@ -49,17 +51,21 @@ Walk referenceWalk(const std::string& f)
         return v;
     };
     bool fmtSeen = false;
-    std::uint16_t bits = 0;
+    std::uint16_t bits = 0, format = 0;
     for (std::uint64_t at = 12; at + 8 <= f.size();) {
         std::string id = f.substr(at, 4);
         std::uint32_t size = le(at + 4, 4);
         std::uint64_t body = at + 8;
         if (id == "data")
-            return fmtSeen ? Walk{End::Found, bits, std::int64_t(body), size} : Walk{End::NoFmt};
+            return fmtSeen ? Walk{End::Found, bits, format, std::int64_t(body), size}
+                           : Walk{End::NoFmt};
         if (id == "fmt ") {
             if (body + 16 > f.size())
                 return {End::ShortFmt};
             bits = std::uint16_t(le(body + 14, 2));
+            format = std::uint16_t(le(body, 2));
+            if (format == 0xFFFE && size >= 26 && body + 26 <= f.size())
+                format = std::uint16_t(le(body + 24, 2));
             fmtSeen = true;
         }
         at = body + size;
@@ -94,6 +100,14 @@ std::vector<Variant> variants()
         std::string body = fmtBody(std::uint16_t(100 + declared)) + le16(0);
         v.push_back({"fmt declaring " + std::to_string(declared),
                      chunk("fmt ", body.substr(0, declared)), declared <= 1 || declared >= 14});
+    }
+    // WAVE_FORMAT_EXTENSIBLE, whose subformat's code (mu-law) is read with
+    // the block where the chunk reaches past it: short of it, to its end
+    // (cut inside it at the end of a file) and whole.
+    for (std::uint16_t declared : {24, 25, 26, 40}) {
+        std::string body = fmtExtensibleBody(std::uint16_t(100 + declared), 7);
+        v.push_back({"EXTENSIBLE fmt declaring " + std::to_string(declared),
+                     chunk("fmt ", body.substr(0, declared)), declared == 26});
     }
     return v;
 }
@@ -185,25 +199,26 @@ TEST(HeaderWalk, AgreesWithTheReferenceWalk)
         for (const auto& f : files) {
             std::ofstream("walk.wav", std::ios::binary | std::ios::trunc) << f.file;
             Walk expected = referenceWalk(f.file);
-            std::uint16_t bits = 0;
+            std::uint16_t bits = 0, format = 0;
             std::int64_t offset = 0;
             std::uint32_t size = 0;
             WavInput input;
             WavGuard guard;
-            int status = wavHeaderRead(name, &bits, &offset, &size, &input, &guard);
+            int status = wavHeaderRead(name, &bits, &format, &offset, &size, &input, &guard);
             std::string message = captured.fresh();
             std::string start = messageStart(expected.end);
-            bool same =
-                status == (expected.end == End::Found ? 0 : -1) &&
-                (start.empty() ? message.empty() : message.starts_with(start)) &&
-                (expected.end != End::Found ||
-                 (bits == expected.bits && offset == expected.offset && size == expected.size));
+            bool same = status == (expected.end == End::Found ? 0 : -1) &&
+                        (start.empty() ? message.empty() : message.starts_with(start)) &&
+                        (expected.end != End::Found ||
+                         (bits == expected.bits && format == expected.format &&
+                          offset == expected.offset && size == expected.size));
             if (!same) {
                 ++failures;
                 ADD_FAILURE() << label << ", starting at " << at << ", " << f.name << ": status "
-                              << status << ", bits " << bits << ", offset " << offset << ", size "
-                              << size << ", message \"" << message << "\"; the reference ends "
-                              << int(expected.end) << ", bits " << expected.bits << ", offset "
+                              << status << ", bits " << bits << ", format " << format << ", offset "
+                              << offset << ", size " << size << ", message \"" << message
+                              << "\"; the reference ends " << int(expected.end) << ", bits "
+                              << expected.bits << ", format " << expected.format << ", offset "
                               << expected.offset << ", size " << expected.size;
             }
         }

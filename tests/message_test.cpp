@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Each message's two forms say the same thing: its Shift_JIS bytes, decoded
 // as code page 932 by the platform, are its UTF-8 text byte for byte, and so
-// are each reason's. A message to a terminal leaves the process's locale as
-// it was, and a progress line is shown only where it belongs.
+// are each reason's. Each terminal form shows where it is meant, a message
+// to a terminal leaves the process's locale as it was, and a progress line is
+// shown only where it belongs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -124,6 +126,54 @@ TEST(Messages, EachReasonsShiftJisFormSaysItsUtf8Text)
     WavWords outputFailed = wavOutputFailedWords();
     EXPECT_EQ(fromCp932(outputFailed.sjis), outputFailed.utf8);
     EXPECT_NE(outputFailed.sjis, outputFailed.utf8);
+}
+
+#ifndef _WIN32
+// Whether iconv writes the whole UTF-8 text in the character set.
+bool writable(std::string_view utf8, const char* charset)
+{
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (reinterpret_cast<std::intptr_t>(cd) == -1)
+        return false;
+    std::string in(utf8), out(in.size() * 4, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t srcLeft = in.size(), dstLeft = out.size();
+    std::size_t done = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    return done != static_cast<std::size_t>(-1);
+}
+#endif
+
+// What a terminal shows is meant for it: the English is ASCII, which any
+// terminal shows (mu-law, not the Greek letter); the Japanese shows whole in
+// each Japanese set a terminal may have, where the tool would otherwise fall
+// back to the English; and a text of the terminal's kind has no captured form.
+TEST(Messages, EachTerminalFormShowsWhereItIsMeant)
+{
+    auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    auto check = [&ascii](std::string_view japanese, std::string_view english) {
+        EXPECT_TRUE(ascii(english)) << english;
+#ifndef _WIN32
+        for (const char* charset : {"EUC-JP", "SHIFT_JIS"})
+            EXPECT_TRUE(writable(japanese, charset)) << japanese << " in " << charset;
+#else
+        static_cast<void>(japanese);
+#endif
+    };
+    for (int i = 0; i <= static_cast<int>(WavMessage::CodedBytes); ++i) {
+        WavText text = wavMessageText(static_cast<WavMessage>(i));
+        check(text.japanese, text.english);
+        EXPECT_EQ(text.kind == WavKind::Terminal, text.sjis.empty()) << text.english;
+        EXPECT_EQ(text.kind == WavKind::Terminal, text.utf8.empty()) << text.english;
+    }
+    for (int i = 0; i <= static_cast<int>(WavReason::System); ++i) {
+        WavWords words = wavReasonWords(static_cast<WavReason>(i));
+        check(words.utf8, words.english);
+    }
 }
 
 #ifndef _WIN32

@@ -142,6 +142,7 @@ WavName nameOf(const std::basic_string<WavChar>& text)
 struct Scan {
     int result;
     std::uint16_t bits;
+    std::uint16_t format;
     std::int64_t offset;
     std::uint32_t size;
     WavInput input;
@@ -151,13 +152,13 @@ struct Scan {
 Scan scanned(const WavName& name)
 {
     Scan s{};
-    s.result = wavHeaderRead(name, &s.bits, &s.offset, &s.size, &s.input, &s.guard);
+    s.result = wavHeaderRead(name, &s.bits, &s.format, &s.offset, &s.size, &s.input, &s.guard);
     return s;
 }
 
 int dumped(const WavName& name, Scan& scan)
 {
-    return wavDump(name, scan.bits, scan.offset, scan.size, scan.input, scan.guard);
+    return wavDump(name, scan.bits, scan.format, scan.offset, scan.size, scan.input, scan.guard);
 }
 
 class Stages : public testing::Test {

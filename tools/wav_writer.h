@@ -34,13 +34,25 @@ inline std::string chunk(std::string_view id, std::string_view body)
     return chunk(id, static_cast<std::uint32_t>(body.size()), body);
 }
 
-// The 16-byte PCM format block.
+// The 16-byte format block: PCM (tag 1), or the format that `tag` names.
 inline std::string fmtBody(std::uint16_t bitsPerSample, std::uint16_t channels = 2,
-                           std::uint32_t rate = 44100)
+                           std::uint32_t rate = 44100, std::uint16_t tag = 1)
 {
     std::uint32_t align = channels * ((bitsPerSample + 7u) / 8u);
-    return le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) +
+    return le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) +
            le16(bitsPerSample);
+}
+
+// The 40-byte WAVE_FORMAT_EXTENSIBLE block: the 16-byte one with tag 0xFFFE,
+// 22 bytes more (valid bits, the channel mask for front left and right),
+// and the subformat's GUID, the format's code followed by the base that
+// every standard code shares (xxxxxxxx-0000-0010-8000-00AA00389B71).
+inline std::string fmtExtensibleBody(std::uint16_t bitsPerSample, std::uint16_t code,
+                                     std::uint16_t channels = 2, std::uint32_t rate = 44100)
+{
+    return fmtBody(bitsPerSample, channels, rate, 0xFFFE) + le16(22) + le16(bitsPerSample) +
+           le32(3) + le32(code) + le16(0) + le16(0x10) +
+           std::string("\x80\x00\x00\xAA\x00\x38\x9B\x71", 8);
 }
 
 // The file header and the chunks after it; the RIFF size is the true one.

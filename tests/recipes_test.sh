@@ -91,20 +91,26 @@ compare 2 "the dumps differ in length
 # reader pastes them after the quick start. Each block succeeds (the
 # many-files recipe with status 123 and the comparison with 1, as their
 # files make them), and none changes a file that an earlier one made in the
-# scratch directory. The install goes into a home of its own; a block that
-# needs gnuplot or SoX is left out where they are missing.
+# scratch directory. The install goes into a home of its own, and must put
+# the tool and its manual there; the uninstall must leave nothing of pelkorn
+# there. A block that needs gnuplot or SoX is left out where they are
+# missing.
 mkdir "$work/home" "$work/tmp"
 awk -v gnuplot="$(command -v gnuplot || true)" -v sox="$(command -v sox || true)" '
     function flush(  expected) {
         if (block == "") return
         n++
         expected = block ~ /xargs/ ? 123 : block ~ /paste a.txt b.txt/ ? 1 : 0
-        if ((block ~ /gnuplot/ && gnuplot == "") || (block ~ /(^|\n)sox / && sox == ""))
+        if ((block ~ /gnuplot|plot\.sh/ && gnuplot == "") || (block ~ /(^|\n)sox / && sox == ""))
             printf "echo \"%d skipped\"\n", n
         else if (block ~ /(^|\n)(export|clone=)/)  # changes the shell itself
             printf "%s\necho \"%d $? %d\"\n", block, n, expected
         else
             printf "before\n( set -e\n%s\n)\necho \"%d $? %d\"\nafter %d\n", block, n, expected, n
+        if (block ~ /cmake --install/)
+            print "[ -x \"$HOME/.local/bin/pelkorn\" ] && [ -n \"$(find \"$HOME/.local\" -name \"pelkorn.1*\")\" ] && echo installed"
+        if (block ~ /(^|\n)rm .*\.local/)
+            print "[ -z \"$(find \"$HOME/.local\" -path \"*pelkorn*\")\" ] && echo uninstalled"
         block = ""
     }
     /^## / { flush(); on = $0 == "## Install" || (on && $0 == "## Usage"); next }
@@ -155,8 +161,11 @@ if grep -q "changed a file" "$work/walk.err"; then
     grep "changed a file" "$work/walk.err" | sed 's/^/FAILED: walk: /'
     fail=1
 fi
-[ -x "$work/home/.local/bin/pelkorn" ] || problem "walk: the install put no pelkorn in ~/.local/bin"
-[ -n "$(find "$work/home/.local" -name 'pelkorn.1*')" ] || problem "walk: the install put no manual page"
+grep -qx installed "$work/walk.out" ||
+    problem "walk: the install put no pelkorn in ~/.local/bin or no manual page"
+if grep -q '^    rm .*\.local' "$source/README.md"; then
+    grep -qx uninstalled "$work/walk.out" || problem "walk: the uninstall left pelkorn's files in ~/.local"
+fi
 [ "$fail" -eq 0 ] || { cat "$work/walk.sh"; cat "$work/walk.err"; }
 
 [ "$fail" -eq 0 ] && echo "ok: the recipes"

@@ -27,7 +27,8 @@ function(debian_date year month day out)
 endfunction()
 
 set(heading "^## ([0-9.]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md lines)
+# ENCODING: without it, file(STRINGS) drops the bytes of non-ASCII text.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md lines ENCODING UTF-8)
 # Each entry's date, newest first. Entries of one day get a minute each, in
 # order, so that each is later than the one before it, as Debian wants.
 set(dates "")

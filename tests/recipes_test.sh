@@ -91,33 +91,50 @@ compare 2 "the dumps differ in length
 # reader pastes them after the quick start. Each block succeeds (the
 # many-files recipe with status 123 and the comparison with 1, as their
 # files make them), and none changes a file that an earlier one made in the
-# scratch directory. The install goes into a home of its own; a block that
-# needs gnuplot or SoX is left out where they are missing.
+# scratch directory. The install goes into a home of its own, and must put
+# the tool and its manual there; the uninstall must leave nothing of pelkorn
+# there. What a block prints is what the "<!-- output -->" block after it
+# shows, in any order. A block that needs gnuplot or SoX is left out where
+# they are missing.
 mkdir "$work/home" "$work/tmp"
-awk -v gnuplot="$(command -v gnuplot || true)" -v sox="$(command -v sox || true)" '
+awk -v work="$work" -v gnuplot="$(command -v gnuplot || true)" -v sox="$(command -v sox || true)" '
+    # The output shown after block n, against what block n printed.
+    function compare() {
+        if (shown == "") return
+        printf "%s", shown > (work "/shown." n)
+        close(work "/shown." n)
+        printf "if [ -f \"%s/printed.%d\" ]; then sort \"%s/printed.%d\" > \"%s/printed\"\n", work, n, work, n, work
+        printf "sort \"%s/shown.%d\" | cmp -s - \"%s/printed\" || echo \"block %d printed other lines than the README shows\" >&2; fi\n", work, n, work, n
+        shown = ""
+    }
     function flush(  expected) {
         if (block == "") return
         n++
         expected = block ~ /xargs/ ? 123 : block ~ /paste a.txt b.txt/ ? 1 : 0
-        if ((block ~ /gnuplot/ && gnuplot == "") || (block ~ /(^|\n)sox / && sox == ""))
+        if ((block ~ /gnuplot|plot\.sh/ && gnuplot == "") || (block ~ /(^|\n)sox / && sox == ""))
             printf "echo \"%d skipped\"\n", n
         else if (block ~ /(^|\n)(export|clone=)/)  # changes the shell itself
             printf "%s\necho \"%d $? %d\"\n", block, n, expected
         else
-            printf "before\n( set -e\n%s\n)\necho \"%d $? %d\"\nafter %d\n", block, n, expected, n
+            printf "before\n( set -e\n%s\n) > \"%s/printed.%d\"\necho \"%d $? %d\"\nafter %d\n", block, work, n, n, expected, n
+        if (block ~ /cmake --install/)
+            print "[ -x \"$HOME/.local/bin/pelkorn\" ] && [ -n \"$(find \"$HOME/.local\" -name \"pelkorn.1*\")\" ] && echo installed"
+        if (block ~ /(^|\n)rm .*\.local/)
+            print "[ -z \"$(find \"$HOME/.local\" -path \"*pelkorn*\")\" ] && echo uninstalled"
         block = ""
     }
-    /^## / { flush(); on = $0 == "## Install" || (on && $0 == "## Usage"); next }
+    /^## / { flush(); compare(); on = $0 == "## Install" || (on && $0 == "## Usage"); next }
     !on { next }
     /^<!-- output -->$/ { output = 1; next }
     /^    / {
+        if (output == 1) { shown = shown substr($0, 5) "\n"; next }
         if (output || (block == "" && $0 ~ /^    \$ /)) { output = 2; next }
         block = block (block == "" ? "" : "\n") substr($0, 5)
         next
     }
     /^$/ { next }
-    { flush(); output = 0 }
-    END { flush() }' "$source/README.md" > "$work/walk.sh"
+    { flush(); compare(); output = 0 }
+    END { flush(); compare() }' "$source/README.md" > "$work/walk.sh"
 # Before a block, the scratch directory's files and their sums; after it,
 # whether any of them changed.
 cat > "$work/prelude.sh" << 'EOF'
@@ -151,12 +168,15 @@ grep '^[0-9]* [0-9a-z]*\( [0-9]*\)\?$' "$work/walk.out" | while read -r n got ex
 done > "$work/walk.report"
 cat "$work/walk.report"
 ! grep -q FAILED "$work/walk.report" || fail=1
-if grep -q "changed a file" "$work/walk.err"; then
-    grep "changed a file" "$work/walk.err" | sed 's/^/FAILED: walk: /'
+if grep -q "changed a file\|printed other lines" "$work/walk.err"; then
+    grep "changed a file\|printed other lines" "$work/walk.err" | sed 's/^/FAILED: walk: /'
     fail=1
 fi
-[ -x "$work/home/.local/bin/pelkorn" ] || problem "walk: the install put no pelkorn in ~/.local/bin"
-[ -n "$(find "$work/home/.local" -name 'pelkorn.1*')" ] || problem "walk: the install put no manual page"
+grep -qx installed "$work/walk.out" ||
+    problem "walk: the install put no pelkorn in ~/.local/bin or no manual page"
+if grep -q '^    rm .*\.local' "$source/README.md"; then
+    grep -qx uninstalled "$work/walk.out" || problem "walk: the uninstall left pelkorn's files in ~/.local"
+fi
 [ "$fail" -eq 0 ] || { cat "$work/walk.sh"; cat "$work/walk.err"; }
 
 [ "$fail" -eq 0 ] && echo "ok: the recipes"

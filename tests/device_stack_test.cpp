@@ -241,6 +241,12 @@ TEST(DeviceStack, APartitionIsARangeOfItsDisk)
                 {"the whole disk", blockOutput(sda), true},
                 {"another partition", blockOutput(sda2), false},
                 {"another disk", blockOutput(sdb), false}});
+    // A start past any disk's bytes stays past them: it does not wrap round
+    // onto the disk's first sectors.
+    const dev_t far = makedev(8, 3);
+    t.partition(far, "sda3", disk, std::uint64_t{1} << 55, 2048);
+    t.partition(makedev(8, 4), "sda4", disk, 0, 2048);
+    expectRows(t, far, {{"a partition at the disk's start", blockOutput(makedev(8, 4)), false}});
     // The partitions of a loop device's image, one holding the input.
     std::ofstream(t.root / "disk.img") << "image";
     const dev_t loop = makedev(7, 6), p1 = makedev(259, 1), p2 = makedev(259, 2);

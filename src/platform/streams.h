@@ -25,6 +25,12 @@ int wavStandardStreamsPrepare();
 
 struct WavStack;  // what a file lies on, on Linux (device_stack.h)
 
+// Frees a stack where the platform made one. (A plain deleter: no shared
+// owner is needed, and none is looked up at run time.)
+struct WavStackFree {
+    void operator()(WavStack* stack) const;
+};
+
 // A file that no stream may write into: its identity; what only the open
 // file tells of where it lies (on Linux, the FSID of the btrfs it is on, ""
 // for any other); and, once a stream has needed it, everything it lies on,
@@ -32,7 +38,7 @@ struct WavStack;  // what a file lies on, on Linux (device_stack.h)
 struct WavGround {
     WavFileId id{};
     std::string fileSystem;
-    std::shared_ptr<const WavStack> stack;
+    std::unique_ptr<WavStack, WavStackFree> stack;
 };
 
 // The ground of the file `id`, open as `open` where that is not null.

@@ -52,6 +52,15 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
+void WavStackFree::operator()(WavStack* stack) const
+{
+#ifdef __linux__
+    delete stack;  // NOLINT(cppcoreguidelines-owning-memory): the unique_ptr's own deleter
+#else
+    static_cast<void>(stack);  // none is ever made
+#endif
+}
+
 WavGround wavGroundOf(const WavFileId& id, std::FILE* open)
 {
     WavGround ground{id, {}, {}};
@@ -83,9 +92,9 @@ bool wavStreamMayWriteInto(WavStream stream, std::span<WavGround> grounds)
     const WavStack output = wavOutputStack(system, st);
     for (WavGround& ground : grounds) {
         if (!ground.stack)
-            ground.stack = std::make_shared<const WavStack>(
+            ground.stack.reset(new WavStack(
                 wavInputStack(system, static_cast<dev_t>(ground.id.volume),
-                              static_cast<ino_t>(ground.id.file[0]), ground.fileSystem));
+                              static_cast<ino_t>(ground.id.file[0]), ground.fileSystem)));
         if (wavStacksOverlap(*ground.stack, output))
             return true;
     }

@@ -37,6 +37,9 @@ int wavStandardStreamsPrepare()
     return 0;
 }
 
+// No stack is ever made here: a file is compared as itself.
+void WavStackFree::operator()(WavStack* /*stack*/) const {}
+
 WavGround wavGroundOf(const WavFileId& id, std::FILE* /*open*/)
 {
     return {id, {}, {}};

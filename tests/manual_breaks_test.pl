@@ -9,6 +9,11 @@
 #   number or a unit ("0 /" "16", "44100" "Hz"), and a number from its
 #   hyphen ("16-" "bit").
 # Lines of numbers alone (the sample output of an example) are left out.
+# For the Japanese page, SOURCE is the page as built, whose unbreakable
+# spaces tools/man-ja-breaks.pl has added (a number and its unit, a Latin
+# word and its noun or particle); Japanese has no spaces between words, so
+# a phrase there reaches one Japanese character on a side that is Japanese
+# ("16 ビ", "WAV フ").
 use strict;
 use warnings;
 use utf8;
@@ -28,7 +33,7 @@ sub shown {
     $text =~ s/\\\(dq/"/g;
     $text =~ s/\\\(\*m/μ/g;
     $text =~ s/\\\[Ye\]/¥/g;
-    $text =~ s/\\[&:%]//g;
+    $text =~ s/\\[&:%c]//g;
     return $text;
 }
 
@@ -39,6 +44,9 @@ sub arguments {
     push @args, defined $1 ? $1 : $2 while $line =~ /\G\s*(?:"((?:[^"]|"")*)"|(\S+))/g;
     return @args;
 }
+
+# A character of Japanese text.
+my $wide = '\p{Han}\p{Hiragana}\p{Katakana}\x{3000}-\x{303F}\x{FF00}-\x{FFEF}';
 
 # The phrases that the source keeps whole: each run of characters around an
 # unbreakable space, after a font macro's arguments are put together as
@@ -56,7 +64,8 @@ while (my $line = <$in>) {
         next;
     }
     my $text = shown($line);
-    push @phrases, map { s/\x{A0}/ /gr } $text =~ /([^ \t]*\x{A0}[^ \t]*)/g;
+    my $word = qr/(?:[^ \t\x{A0}$wide]+|[$wide])/;
+    push @phrases, map { s/\x{A0}/ /gr } $text =~ /($word(?:\x{A0}$word)+)/g;
 }
 close $in;
 # Punctuation that the macros put after a phrase is not part of it.

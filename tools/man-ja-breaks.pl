@@ -25,10 +25,14 @@
 # begins with a Japanese character, the two are joined (\c) instead of set
 # with a space between them. Requests, examples (.EX/.nf), comments, the tag
 # line of .TP and the NAME section (which whatis reads) are left as they are.
+# man loads groff's ja.tmac for a page installed under ja/, which lets a line
+# break between any two kana or kanji; the page undoes that first, so that it
+# breaks where these rules put the points, as it does with man -l.
 use strict;
 use warnings;
 use utf8;
 use FindBin;
+use Unicode::Normalize qw(NFD);
 use lib "$FindBin::Bin";
 use JapaneseText qw(wide katakana breakable phraseBreak unitAfterNumber compound);
 
@@ -149,10 +153,22 @@ sub visible { join '', map { $_->[1] =~ /^(?:char|space)$/ ? $_->[2] : '' } unit
 sub firstChar { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[0][2] : undef }
 sub lastChar  { my @c = grep { $_->[1] eq 'char' } units(shift); @c ? $c[-1][2] : undef }
 
+# Requests that give the characters that ja.tmac lets a line break around
+# their flags back. A kana with a voiced mark (デ, バ) has to be named on its
+# own: groff does not reset it through its class.
+my @voiced = map { sprintf '\\[u%04X]', $_ } grep { length(NFD(chr $_)) > 1 } 0x3041 .. 0x30FF;
+my @untied = ('.\\" Undo ja.tmac\'s breaks between any two kana or kanji (man loads it for ja/).',
+              ".if d locale .if '\\*[locale]'japanese' \\{\\",
+              ".  cflags 0 \\C'[CJKnormal]' \\C'[CJKprepunct]' \\C'[CJKpostpunct]'",
+              ".  cflags 0 @voiced",
+              '.\\}');
+
 my ($example, $name, $tag) = (0, 0, 0);
 my @out;
 for my $i (0 .. $#lines) {
     my $line = $lines[$i];
+    # After the comments at the top, before anything is set.
+    push @out, splice(@untied) if @untied && $line !~ /^\.\\"/;
     my $isText = $line !~ /^[.']/;
     if ($line =~ /^\.(EX|nf)\b/) { $example = 1 }
     elsif ($line =~ /^\.(EE|fi)\b/) { $example = 0 }

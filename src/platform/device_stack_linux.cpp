@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,15 +54,33 @@ bool wavProcLines(const std::string& file, std::vector<std::string>* lines)
     return read;
 }
 
+// The fields of a line, as `separator` parts them (empty ones included).
+std::vector<std::string> wavFields(const std::string& line, char separator)
+{
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == separator)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// A decimal number, all of the text.
+bool wavNumber(const std::string& text, std::uint64_t* number)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *number = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+}
+
 // A decimal attribute (a partition's start and size, a loop's offset).
 bool wavSysNumber(const std::string& file, std::uint64_t* number)
 {
     std::string text;
-    if (!wavSysText(file, &text) || text.empty())
-        return false;
-    char* end = nullptr;
-    *number = std::strtoull(text.c_str(), &end, 10);
-    return *end == '\0';
+    return wavSysText(file, &text) && wavNumber(text, number);
 }
 
 // A device number written "MAJOR:MINOR", as sysfs, mountinfo and the
@@ -252,12 +269,11 @@ bool wavAddMapped(WavWalk& walk, dev_t device, std::uint64_t start, std::uint64_
         const std::uint64_t last = wavPlus(first, wavSectors(t.length));
         const std::uint64_t a = std::max(start, first);
         const std::uint64_t b = std::min(end, last);
-        std::istringstream in(t.parameters);
-        std::string member;
+        const std::vector<std::string> p = wavFields(t.parameters, ' ');
         std::uint64_t offset = 0;
         dev_t d = 0;
         if (t.type == "linear") {
-            if (!(in >> member >> offset) || !wavDeviceNumber(member, &d))
+            if (p.size() < 2 || !wavDeviceNumber(p[0], &d) || !wavNumber(p[1], &offset))
                 return false;
             if (a < b)
                 pieces.push_back({d, wavPlus(wavSectors(offset), a - first),
@@ -268,13 +284,14 @@ bool wavAddMapped(WavWalk& walk, dev_t device, std::uint64_t start, std::uint64_
             // the last of the range that fall on it.
             std::uint64_t stripes = 0;
             std::uint64_t chunk = 0;
-            if (!(in >> stripes >> chunk) || stripes == 0 || chunk == 0)
+            if (p.size() < 2 || !wavNumber(p[0], &stripes) || !wavNumber(p[1], &chunk) ||
+                stripes == 0 || chunk == 0 || (p.size() - 2) / 2 < stripes)
                 return false;
             chunk = wavSectors(chunk);
             const std::uint64_t k0 = (a - first) / chunk;
             const std::uint64_t k1 = a < b ? (b - first - 1) / chunk : 0;
             for (std::uint64_t i = 0; i < stripes; ++i) {
-                if (!(in >> member >> offset) || !wavDeviceNumber(member, &d))
+                if (!wavDeviceNumber(p[2 + 2 * i], &d) || !wavNumber(p[3 + 2 * i], &offset))
                     return false;
                 if (a >= b)
                     continue;
@@ -403,14 +420,14 @@ bool wavMountOf(const WavStackSystem& system, dev_t device, WavMount* mount)
     const std::string number = wavNumberText(device);
     for (const std::string& line : lines) {
         // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELD...] - TYPE SOURCE ...
-        std::istringstream in(line);
-        std::string id, parent, numbers, field;
-        if (!(in >> id >> parent >> numbers) || numbers != number)
+        // (a path cannot be "-": it starts with a slash)
+        const std::vector<std::string> fields = wavFields(line, ' ');
+        if (fields.size() < 9 || fields[2] != number)
             continue;
-        while (in >> field && field != "-") {
-        }
-        if (field == "-" && in >> mount->type >> field) {
-            mount->source = wavUnescaped(field);
+        auto dash = std::find(fields.begin() + 6, fields.end(), "-");
+        if (fields.end() - dash >= 3) {
+            mount->type = dash[1];
+            mount->source = wavUnescaped(dash[2]);
             return true;
         }
     }
@@ -445,8 +462,7 @@ bool wavAddSource(WavWalk& walk, const WavMount& mount)
         return true;
     }
     std::vector<dev_t> devices;
-    std::istringstream in(mount.source);
-    for (std::string part; std::getline(in, part, ':');) {
+    for (const std::string& part : wavFields(mount.source, ':')) {
         if (part.empty() || part[0] != '/' || walk.system.stat(part, &st) != 0 ||
             !S_ISBLK(st.st_mode))
             return false;

@@ -2421,8 +2421,8 @@ TEST_F(InFolder, ACannotOpenSaysWhyOnATerminal)
          "pelkorn にオプションはなく、引数なしで実行すると使い方を表示します",
          "pelkorn takes no options; run it with no argument for its usage"},
         {"a dash", program + "-", "-",
-         "pelkorn は '-' を標準入力ではなくファイル名として扱い、リダイレクトしたファイルは "
-         "/dev/stdin で読めます",
+         "'-' は標準入力ではなくファイル名として扱います。リダイレクトした入力は /dev/stdin "
+         "で指定してください",
          "pelkorn takes '-' as a file name, not as standard input; to read a redirected file, "
          "use /dev/stdin"},
         {"a directory", program + "dir.wav", "dir.wav", "ディレクトリです", "Is a directory"},
@@ -2676,8 +2676,12 @@ TEST_F(InFolder, EveryReasonAndNoteIsToldInBothLanguages)
          lines34 + failed,
          ""},
         {"standard output closed", program + "in.wav >&-",
-         because(dump, "出力に書き込めません: 出力先が閉じられています",
-                 "cannot write the output: standard output is closed"),
+         because(dump, "出力に書き込めません: 出力先が閉じているか、書き込み用に開かれていません",
+                 "cannot write the output: it is closed or not open for writing"),
+         "", failed},
+        {"standard output open for reading", program + "in.wav 1< /dev/null",
+         because(dump, "出力に書き込めません: 出力先が閉じているか、書き込み用に開かれていません",
+                 "cannot write the output: it is closed or not open for writing"),
          "", failed},
         {"a format block cut short", program + "fmtcut.wav", kFmtCut, "", ""},
         {"a file shorter than its header",

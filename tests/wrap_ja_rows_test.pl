@@ -7,7 +7,8 @@
 # between a number and its unit or a unit and the word after it (2 GiB 弱,
 # 16 ビット PCM), before a word that binds to the one before it (それ以外, but
 # a sentence may end before one), between a demonstrative and its kanji noun
-# (その間, but などの|設定 and その|データ may break) or at a space inside 「」. With GROFF, the rules that the manual shares are checked
+# (その間, but などの|設定 and その|データ may break), between closing brackets
+# and a particle after them, or at a space inside 「」. With GROFF, the rules that the manual shares are checked
 # on the manual too, as man-ja-breaks.pl marks its breaks and groff sets them
 # on a terminal of 72 columns.
 use strict;
@@ -75,6 +76,7 @@ my @rows = (
     ['a break after などの, where どの ends another word', 'ロケールなどの設定を読みます。', qr/などの\n設定/, 1],
     ['a break after ここの', 'ここの設定を読みます。', qr/ここの\n設定/, 1],
     ['a break between a demonstrative and a katakana word', 'ので、そのデータを書き出します。', qr/その\nデータ/, 1],
+    ['a particle after closing brackets', 'オプションは「--help」のような引数です。', qr/」\nの/, 0],
     ['a space inside 「」', '「ベータ: ワールドワイド言語サポート」を選びます。', qr/ベータ:\nワールド/, 0, 'notepad'],
 );
 my ($groff) = @ARGV;

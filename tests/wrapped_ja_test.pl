@@ -5,7 +5,8 @@
 # hiragana that belong to the line before, such as a particle (a line that
 # begins 「が入力ファイル」 or 「を表示したり」) or a verb's ending; a line may
 # start with hiragana only where the line before ends a clause (、。」 and the
-# like). Nor does a line start with 以上, 以外, 以下 or 未満, which bind to the
+# like), but a particle after closing brackets (「--help」 / のような) belongs to
+# them too. Nor does a line start with 以上, 以外, 以下 or 未満, which bind to the
 # word before them (2 つ / 以上, それ / 以外), but after the end of a clause
 # (、。). No demonstrative is parted from the kanji noun it modifies
 # (その / 間; not などの / 端末, where どの ends another word). No katakana word
@@ -46,7 +47,9 @@ for my $file (@ARGV) {
         next unless defined $first && defined $last;
         my $start = $lines[$i] =~ s/^\s+//r;
         my $why;
-        if (hiragana($first) && $last !~ /[、。，．：；！？」』）］】〕…:;!?)\]]/) {
+        if ($last =~ /[」』）］】〕)\]]/ && $first =~ /[をがにでとはもへのや]/) {
+            $why = 'a particle is parted from the brackets before it';
+        } elsif (hiragana($first) && $last !~ /[、。，．：；！？」』）］】〕…:;!?)\]]/) {
             $why = 'a line starts with what belongs to the line before';
         } elsif (katakana($last) && katakana($first)) {
             $why = 'a katakana word is split';

@@ -59,6 +59,9 @@ sub compound {
 # begins. Any other hiragana between two kanji is part of one word (書き出す,
 # 読み飛ばす, 進み具合).
 my $particle = qr/[をがにでとはもへのや]/;
+# A closing bracket after which a particle binds to what the brackets hold
+# (「--help」のような), so that it starts no line.
+my $quoteEnd = qr/[」』）］】〕)\]]/;
 
 # A demonstrative before a kanji noun, which it makes one word with (その間,
 # その後, この行, どの変数): こ, そ, あ or ど and の at the start of a word,
@@ -82,7 +85,8 @@ sub around {
 # punctuation or small kana, never after opening punctuation, and never where
 # b would start a line alone before its closing punctuation (a line that
 # begins 「す。」), nor before a word that binds to the one before it, nor
-# between a demonstrative and its kanji noun. Small kana may end a line.
+# between a demonstrative and its kanji noun, nor between a closing bracket
+# and a particle. Small kana may end a line.
 sub breakable {
     my ($left, $right) = @_;
     my (undef, $a, $b, $c) = around($left, $right);
@@ -92,6 +96,7 @@ sub breakable {
     return 0 if defined $c && wide($b) && $c =~ $closing;
     return 0 if $right =~ $bound && $left !~ $clauseEnd;
     return 0 if kanji($b) && $left =~ $demonstrative;
+    return 0 if $a =~ $quoteEnd && $b =~ $particle;
     return 1;
 }
 

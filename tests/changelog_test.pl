@@ -1,7 +1,8 @@
 #!/usr/bin/perl
 # SPDX-License-Identifier: MIT
-# changelog_test.pl CHANGELOG.md: checks the format that the file's top
-# states, which the Debian changelog is made from (cmake/debian.cmake):
+# changelog_test.pl CHANGELOG.md: checks the format that docs/development.md
+# states (under Packages), which the Debian changelog is made from
+# (cmake/debian.cmake):
 # - each release's heading is "## VERSION - YYYY-MM-DD", newest first;
 # - under a heading, each line is an item "- ..." or its continuation,
 #   indented by two spaces, or empty;

@@ -21,34 +21,16 @@
 
 namespace {
 
-// A sysfs or proc file's first line, without its line end; false where it
-// cannot be read.
-bool wavSysText(const std::string& file, std::string* text)
+// The whole of a sysfs or proc file; false where it cannot be read.
+bool wavFileText(const std::string& file, std::string* text)
 {
     std::FILE* f = std::fopen(file.c_str(), "re");
     if (f == nullptr)
         return false;
     text->clear();
-    for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f))
-        text->push_back(static_cast<char>(c));
-    bool read = std::ferror(f) == 0;
-    static_cast<void>(std::fclose(f));
-    return read;
-}
-
-// Every line of a proc file, where it can be read whole.
-bool wavProcLines(const std::string& file, std::vector<std::string>* lines)
-{
-    std::FILE* f = std::fopen(file.c_str(), "re");
-    if (f == nullptr)
-        return false;
-    lines->assign(1, std::string());
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-        if (c == '\n')
-            lines->emplace_back();
-        else
-            lines->back().push_back(static_cast<char>(c));
-    }
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;)
+        text->append(block, got);
     bool read = std::ferror(f) == 0;
     static_cast<void>(std::fclose(f));
     return read;
@@ -57,14 +39,33 @@ bool wavProcLines(const std::string& file, std::vector<std::string>* lines)
 // The fields of a line, as `separator` parts them (empty ones included).
 std::vector<std::string> wavFields(const std::string& line, char separator)
 {
-    std::vector<std::string> fields(1);
-    for (char c : line) {
-        if (c == separator)
-            fields.emplace_back();
-        else
-            fields.back() += c;
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = line.find(separator, at);
+        fields.push_back(line.substr(at, end - at));
+        if (end == std::string::npos)
+            return fields;
+        at = end + 1;
     }
-    return fields;
+}
+
+// A sysfs attribute's first line, without its line end.
+bool wavSysText(const std::string& file, std::string* text)
+{
+    if (!wavFileText(file, text))
+        return false;
+    text->erase(std::min(text->find('\n'), text->size()));
+    return true;
+}
+
+// Every line of a proc file.
+bool wavProcLines(const std::string& file, std::vector<std::string>* lines)
+{
+    std::string text;
+    if (!wavFileText(file, &text))
+        return false;
+    *lines = wavFields(text, '\n');
+    return true;
 }
 
 // A decimal number, all of the text.
@@ -420,9 +421,14 @@ bool wavMountOf(const WavStackSystem& system, dev_t device, WavMount* mount)
     const std::string number = wavNumberText(device);
     for (const std::string& line : lines) {
         // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELD...] - TYPE SOURCE ...
-        // (a path cannot be "-": it starts with a slash)
+        // (a path cannot be "-": it starts with a slash). Only the line of
+        // the number is split.
+        const std::size_t third = line.find(' ', line.find(' ') + 1);
+        if (third == std::string::npos ||
+            line.compare(third + 1, number.size() + 1, number + " ") != 0)
+            continue;
         const std::vector<std::string> fields = wavFields(line, ' ');
-        if (fields.size() < 9 || fields[2] != number)
+        if (fields.size() < 9)
             continue;
         auto dash = std::find(fields.begin() + 6, fields.end(), "-");
         if (fields.end() - dash >= 3) {

@@ -291,7 +291,7 @@ bool wavAddMapped(WavWalk& walk, dev_t device, std::uint64_t start, std::uint64_
             chunk = wavSectors(chunk);
             const std::uint64_t k0 = (a - first) / chunk;
             const std::uint64_t k1 = a < b ? (b - first - 1) / chunk : 0;
-            for (std::uint64_t i = 0; i < stripes; ++i) {
+            for (std::size_t i = 0; i < stripes; ++i) {  // each has its pair in `p`
                 if (!wavDeviceNumber(p[2 + 2 * i], &d) || !wavNumber(p[3 + 2 * i], &offset))
                     return false;
                 if (a >= b)

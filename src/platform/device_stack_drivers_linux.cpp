@@ -103,17 +103,18 @@ bool wavDmTable(dev_t device, std::vector<WavDmTarget>* table)
         table->clear();
         got = true;
         for (std::uint32_t i = 0; i < io->target_count && got; ++i) {
-            dm_target_spec spec{};
-            got = at + sizeof spec < size;
+            dm_target_spec target{};
+            got = at + sizeof target < size;
             if (!got)
                 break;
-            std::memcpy(&spec, bytes + at, sizeof spec);
-            const char* parameters = bytes + at + sizeof spec;
+            std::memcpy(&target, bytes + at, sizeof target);
+            const char* parameters = bytes + at + sizeof target;
             table->push_back(
-                {spec.sector_start, spec.length,
-                 std::string(spec.target_type, strnlen(spec.target_type, sizeof spec.target_type)),
-                 std::string(parameters, strnlen(parameters, size - at - sizeof spec))});
-            at = io->data_start + std::size_t{spec.next};
+                {target.sector_start, target.length,
+                 std::string(target.target_type,
+                             strnlen(target.target_type, sizeof target.target_type)),
+                 std::string(parameters, strnlen(parameters, size - at - sizeof target))});
+            at = io->data_start + std::size_t{target.next};
         }
     }
     static_cast<void>(::close(control));
